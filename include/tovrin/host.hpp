@@ -37,6 +37,7 @@ public:
 // by bit replication, so every RGB555 colour survives a round trip.
 enum class PixelFormat { Rgb555, Rgb565, Xrgb8888, Rgba8888 };
 
+// Both throw an Error for a value outside the enumeration.
 int BytesPerPixel(PixelFormat format);
 bool HasAlpha(PixelFormat format);
 
@@ -44,7 +45,8 @@ bool HasAlpha(PixelFormat format);
 // not null, to 8-bit alpha (255 for formats without alpha).
 void ToRgb555(PixelFormat format, const void* row, int count, uint16_t* rgb555, uint8_t* alpha);
 // One row of RGB555 pixels (bit 15 ignored) to `format`; `alpha` may be null
-// for fully opaque.
+// for fully opaque. Both throw an Error for a negative count or an unknown
+// format.
 void FromRgb555(PixelFormat format, const uint16_t* rgb555, const uint8_t* alpha, int count, void* row);
 
 // Channel conversions the row functions are built from.
@@ -73,8 +75,10 @@ inline constexpr uint64_t kMaxOutputPixels = 1ull << 28;     // destination pixe
 
 class Library {
 public:
-    // Loads libtovrin.so from DefaultModulePath(), or the given file, and
-    // calls its load entry (which prints the module's banner on stdout).
+    // Loads libtovrin.so from DefaultModulePath(), or the given file. The
+    // module's load entry runs once per loaded module in the process, however
+    // many Libraries load it, from however many threads; it prints the
+    // module's banner on standard output that one time.
     Library();
     explicit Library(const std::string& modulePath);
 
@@ -84,10 +88,10 @@ public:
     // Display names in table order, each once, and the scales one offers.
     std::vector<std::string> names() const;
     std::vector<int> scales(std::string_view name) const;
-    // The row named `name` (any letter case) at `scale`. With scale 0: the
-    // name's only scale, else its smallest scale above 1. Throws an Error
-    // that lists the names or scales there are.
-    const Entry& find(std::string_view name, int scale = 0) const;
+    // The row named `name` at `scale`. With scale 0: the name's only scale,
+    // else its smallest scale above 1. Throws an Error that lists the names
+    // or scales there are.
+    Entry find(std::string_view name, int scale = 0) const;
     // Whether the processor has the vector unit, so that the module's vector
     // routines stand in the table in place of their scalar twins.
     bool vectorUnit() const;
@@ -102,13 +106,56 @@ private:
     std::vector<Entry> entries_;
 };
 
+// A rectangle of the output picture, in output pixels.
+struct Rect {
+    int x = 0, y = 0, width = 0, height = 0;
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
 // What one frame rewrote in the destination, in output coordinates.
 struct FrameReport {
     int firstRow = -1;            // first destination row written, -1 if none
     int lastRow = -1;             // last destination row written, -1 if none
     uint64_t pixelsWritten = 0;   // destination pixels the routine wrote
     uint64_t pixelsTotal = 0;     // outputWidth() × outputHeight()
+    // Where the pixels written lie: for every strip of 16 source rows
+    // (16 × scale output rows) that holds some, the tight bounding box of
+    // those in it; boxes of adjacent strips with the same columns are
+    // merged. Top to bottom. A host that presents the output need present
+    // only these.
+    std::vector<Rect> rects;
     double share() const { return pixelsTotal ? double(pixelsWritten) / double(pixelsTotal) : 0.0; }
+};
+
+// How a Scaler treats the alpha of frames that have some (Rgba8888 with a
+// pixel that is not opaque).
+//   Filter     the colours hidden under fully transparent pixels are
+//              replaced by those of the nearest visible pixels, so no
+//              filter blends them into a visible edge, and the alpha is
+//              scaled by the entry's own routine as a grey picture (5-bit
+//              levels, widened back): outlines are as smooth as the colours.
+//   Replicate  the colours are scaled as they are, the alpha by pixel
+//              replication.
+// Frames without alpha are drawn the same either way.
+enum class AlphaMode { Filter, Replicate };
+
+struct ScalerOptions {
+    // Horizontal bands a frame is split into, drawn in parallel by draw() on
+    // threads the Scaler owns (started on the first draw that needs them).
+    // The pictures and reports are those of one thread, bit for bit.
+    int threads = 1;
+    AlphaMode alpha = AlphaMode::Filter;
+};
+
+// The host's own picture of outputWidth() × outputHeight() pixels that a
+// frame is drawn into as it is drawn. Only the parts of it that changed are
+// written (groups of pixels around every pixel a routine wrote), so it must
+// keep the last frame's output, unless `everyRow` asks for all of it.
+struct Output {
+    void* pixels = nullptr;         // output row 0
+    std::ptrdiff_t rowBytes = 0;    // may be negative for bottom-up pictures
+    PixelFormat format = PixelFormat::Xrgb8888;
+    bool everyRow = false;          // write the whole picture every frame
 };
 
 // Scales frames of one size with one entry. A sequence of frames through one
@@ -118,22 +165,26 @@ struct FrameReport {
 // A frame is one full picture. For "Interleaved" entries, whose routine draws
 // one field (every second row) per call, a frame is two calls, one per field,
 // so the picture read back is always complete; their cache halves still make
-// each field redraw only what changed.
+// each field redraw only what changed. Two Scalers of one such entry may
+// draw in parallel threads: the two calls of a frame hold the routine's lock.
 //
 // Rewrite reports come from the routine's own change tracking: between
 // frames every destination pixel carries bit 15 set (outside the colour and
 // never produced by a routine fed with bit-15-clear sources); after the call
-// the pixels with bit 15 clear are exactly those written. One read pass over
-// the destination finds the rows that hold such pixels; only those rows are
-// counted and marked again, rows the routine did not touch are not written.
-// No second picture is kept.
+// the pixels with bit 15 clear are exactly those written. Only the rows a
+// routine can have written (those near source rows that changed, or every
+// row for routines without a change cache) are scanned; in the same pass the
+// pixels written are counted, marked again and copied to the Output.
 //
-// A Scaler is used from one thread at a time. Scalers may run in parallel,
-// except two of the same "Interleaved" entry: its routine keeps one field
-// flag in the module.
+// A Scaler is used from one thread at a time, apart from drawBand(), which
+// the host may run for the bands of one frame on threads of its own.
+// Every member function throws an Error on a moved-from Scaler.
+//
+// The constructor, setEntry(), resize() and setThreads() give the strong
+// guarantee: when they throw, the Scaler is as it was.
 class Scaler {
 public:
-    Scaler(const Entry& entry, int width, int height);
+    Scaler(const Entry& entry, int width, int height, ScalerOptions options = {});
     ~Scaler();
     Scaler(Scaler&&) noexcept;
     Scaler& operator=(Scaler&&) noexcept;
@@ -144,11 +195,15 @@ public:
     int scale() const;
     int outputWidth() const;
     int outputHeight() const;
+    int threads() const;
+    AlphaMode alphaMode() const;
 
-    // Both invalidate (the next frame draws everything) when they change
-    // anything; Resize throws an Error for sizes beyond the limits.
+    // These invalidate (the next frame draws everything) when they change
+    // anything; resize() throws an Error for sizes beyond the limits.
     void setEntry(const Entry& entry);
     void resize(int width, int height);
+    void setThreads(int threads);
+    void setAlphaMode(AlphaMode mode);
     // Makes the next frame draw everything, e.g. after the host lost the
     // output it read back.
     void invalidate();
@@ -156,10 +211,23 @@ public:
     // Scales one frame of width() × height() pixels. rowBytes may be
     // negative for bottom-up pictures; |rowBytes| must hold a row.
     FrameReport draw(const void* pixels, std::ptrdiff_t rowBytes, PixelFormat format);
+    // The same, and writes what changed to `out` in the same pass.
+    FrameReport draw(const void* pixels, std::ptrdiff_t rowBytes, PixelFormat format, const Output& out);
+
+    // One frame in steps, for hosts with worker threads of their own:
+    // begin() takes the frame; then drawBand(i) for every i below bands(),
+    // in any order and in parallel from any threads; then end(). draw() is
+    // these steps on the Scaler's own threads.
+    void begin(const void* pixels, std::ptrdiff_t rowBytes, PixelFormat format);
+    void begin(const void* pixels, std::ptrdiff_t rowBytes, PixelFormat format, const Output& out);
+    // Bands of the present size: threads() or fewer for small pictures.
+    int bands() const;
+    void drawBand(int band);
+    FrameReport end();
+
     // Copies the output (outputWidth() × outputHeight()) to `pixels`, which
     // points at output row 0, or only its rows first..last (e.g. those a
-    // FrameReport names). Formats with alpha get 255 unless the frame had
-    // alpha; then it is scaled by pixel replication beside the colour picture.
+    // FrameReport names).
     void read(void* pixels, std::ptrdiff_t rowBytes, PixelFormat format) const;
     void read(void* pixels, std::ptrdiff_t rowBytes, PixelFormat format, int firstRow, int lastRow) const;
     // One output pixel as RGB555.

@@ -125,7 +125,7 @@ std::vector<int> Library::scales(std::string_view name) const {
     return out;
 }
 
-const Entry& Library::find(std::string_view name, int scale) const {
+Entry Library::find(std::string_view name, int scale) const {
     const std::vector<int> offered = scales(name);
     if (offered.empty())
         throw Error("unknown scaler \"" + std::string(name) + "\"; the scalers are: " + Join(names()));

@@ -67,6 +67,10 @@ struct Scaler::State {
     AlignedBytes source, cache, dest;
     std::vector<uint8_t> alpha;
     bool hasAlpha = false;
+    ScalerOptions options;
+    bool inFrame = false;
+    bool haveOutput = false;
+    Output output;
 
     uint16_t* SourceRow(int y) {  // y from -kRowsAbove to paddedHeight + kRowsBelow - 1
         return reinterpret_cast<uint16_t*>(source.get() + size_t(y + kRowsAbove) * srcRowBytes) + kMarginColumns;
@@ -122,28 +126,56 @@ struct Scaler::State {
         const int outW = width * scale(), outH = height * scale();
         report.pixelsTotal = uint64_t(outW) * outH;
         const int rows = paddedHeight * scale(), columns = paddedWidth * scale();
+        const int strip = 16 * scale();
+        Rect box;
+        bool boxOpen = false;
+        const auto closeBox = [&] {
+            if (!boxOpen) return;
+            Rect& last = report.rects.empty() ? box : report.rects.back();
+            if (!report.rects.empty() && last.x == box.x && last.width == box.width && last.y + last.height == box.y)
+                last.height += box.height;
+            else
+                report.rects.push_back(box);
+            boxOpen = false;
+        };
         for (int y = 0; y < rows; ++y) {
+            if (y % strip == 0) closeBox();
             uint16_t* row = DestRow(y);
-            // Most rows of a frame that changed little were not written: one
-            // branch-free pass over the row tells; only rows with a mark gone
-            // are counted and marked again.
             uint16_t gone = 0;
             for (int x = 0; x < columns; ++x) gone |= uint16_t(~row[x]);
             if (!(gone & kUnwritten)) continue;
             uint64_t written = 0;
-            for (int x = 0; x < outW; ++x) written += uint16_t(~row[x]) >> 15;
+            int minX = outW, maxX = -1;
+            for (int x = 0; x < outW; ++x)
+                if (!(row[x] & kUnwritten)) {
+                    ++written;
+                    minX = std::min(minX, x);
+                    maxX = x;
+                }
+            if (haveOutput && y < outH) {
+                FromRgb555(output.format, row, nullptr, outW, static_cast<uint8_t*>(output.pixels) + y * output.rowBytes);
+            }
             for (int x = 0; x < columns; ++x) row[x] |= kUnwritten;
             if (written && y < outH) {
                 if (report.firstRow < 0) report.firstRow = y;
                 report.lastRow = y;
                 report.pixelsWritten += written;
+                if (!boxOpen) {
+                    box = Rect{minX, y, maxX - minX + 1, 1};
+                    boxOpen = true;
+                } else {
+                    const int x0 = std::min(box.x, minX), x1 = std::max(box.x + box.width - 1, maxX);
+                    box = Rect{x0, box.y, x1 - x0 + 1, y - box.y + 1};
+                }
             }
         }
+        closeBox();
         return report;
     }
 };
 
-Scaler::Scaler(const Entry& entry, int width, int height) : s_(std::make_unique<State>()) {
+Scaler::Scaler(const Entry& entry, int width, int height, ScalerOptions options) : s_(std::make_unique<State>()) {
+    s_->options = options;
     if (!entry.routine || entry.scale < 1) throw Error("not a scaler entry");
     CheckSize(width, height, entry.scale);
     s_->entry = entry;
@@ -185,8 +217,46 @@ void Scaler::resize(int width, int height) {
 
 void Scaler::invalidate() { s_->Invalidate(); }
 
+int Scaler::threads() const { return s_->options.threads; }
+AlphaMode Scaler::alphaMode() const { return s_->options.alpha; }
+void Scaler::setThreads(int threads) { s_->options.threads = threads; }
+void Scaler::setAlphaMode(AlphaMode mode) { s_->options.alpha = mode; }
+int Scaler::bands() const { return 1; }
+
 FrameReport Scaler::draw(const void* pixels, std::ptrdiff_t rowBytes, PixelFormat format) {
+    begin(pixels, rowBytes, format);
+    drawBand(0);
+    return end();
+}
+
+FrameReport Scaler::draw(const void* pixels, std::ptrdiff_t rowBytes, PixelFormat format, const Output& out) {
+    begin(pixels, rowBytes, format, out);
+    drawBand(0);
+    return end();
+}
+
+void Scaler::begin(const void* pixels, std::ptrdiff_t rowBytes, PixelFormat format, const Output& out) {
+    begin(pixels, rowBytes, format);
+    s_->haveOutput = true;
+    s_->output = out;
+}
+
+void Scaler::drawBand(int) {
     State& s = *s_;
+    for (int call = 0; call < CallsPerFrame(s.entry); ++call)
+        s.entry.routine(s.SourceRow(0), s.srcRowBytes, s.cache.get(), s.DestRow(0), s.dstRowBytes, s.paddedWidth,
+                        s.paddedHeight);
+}
+
+FrameReport Scaler::end() {
+    FrameReport r = s_->Collect();
+    s_->haveOutput = false;
+    return r;
+}
+
+void Scaler::begin(const void* pixels, std::ptrdiff_t rowBytes, PixelFormat format) {
+    State& s = *s_;
+    s.haveOutput = false;
     if (!pixels) throw Error("no frame given");
     const std::ptrdiff_t needed = std::ptrdiff_t(s.width) * BytesPerPixel(format);
     if (rowBytes < needed && -rowBytes < needed)
@@ -198,10 +268,6 @@ FrameReport Scaler::draw(const void* pixels, std::ptrdiff_t rowBytes, PixelForma
         ToRgb555(format, row, s.width, s.SourceRow(y), s.hasAlpha ? &s.alpha[size_t(y) * s.width] : nullptr);
     }
     s.FillMargins();
-    for (int call = 0; call < CallsPerFrame(s.entry); ++call)
-        s.entry.routine(s.SourceRow(0), s.srcRowBytes, s.cache.get(), s.DestRow(0), s.dstRowBytes, s.paddedWidth,
-                        s.paddedHeight);
-    return s.Collect();
 }
 
 void Scaler::read(void* pixels, std::ptrdiff_t rowBytes, PixelFormat format) const {

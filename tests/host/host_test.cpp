@@ -255,12 +255,12 @@ TEST(HostLibrary, FindsEntriesByNameAndScale) {
     const auto& lib = Lib();
     ASSERT_FALSE(lib.entries().empty());
     EXPECT_EQ(lib.path(), TOVRIN_MODULE_PATH);
-    const tovrin::Entry& e = lib.find("pLAIN");
+    const tovrin::Entry e = lib.find("pLAIN");
     EXPECT_EQ(e.name, "Plain");
     EXPECT_EQ(e.scale, 2);  // the smallest scale above 1
     EXPECT_EQ(lib.find("plain", 5).row, 4);
     for (const auto& entry : lib.entries()) {
-        const tovrin::Entry& found = lib.find(entry.name, entry.scale);
+        const tovrin::Entry found = lib.find(entry.name, entry.scale);
         EXPECT_EQ(found.row, entry.row);
         EXPECT_EQ(found.routine, entry.routine);
     }
@@ -356,7 +356,7 @@ TEST(HostTable, FrameSequencesMatchFreshDrawsAndReportTheirChanges) {
 }
 
 TEST(HostTable, PlainRewritesExactlyTheChangedBlocks) {
-    const tovrin::Entry& e = Lib().find("Plain", 2);
+    const tovrin::Entry e = Lib().find("Plain", 2);
     Frame f = Frame::Random(16, 8, 9);
     tovrin::Scaler s(e, 16, 8);
     EXPECT_EQ(s.draw(f.pixels.data(), f.rowBytes(), PixelFormat::Rgb555).pixelsWritten, 32u * 16);
@@ -390,7 +390,7 @@ TEST(HostTable, ChangingEntryOrSizeRedrawsEverything) {
 }
 
 TEST(HostTable, EveryFormatRoundTripsThroughPlain1x) {
-    const tovrin::Entry& e = Lib().find("Plain", 1);
+    const tovrin::Entry e = Lib().find("Plain", 1);
     const Frame f = Frame::Random(10, 3, 12);
     for (PixelFormat fmt : {PixelFormat::Rgb555, PixelFormat::Rgb565, PixelFormat::Xrgb8888, PixelFormat::Rgba8888}) {
         const int bpp = tovrin::BytesPerPixel(fmt);
