@@ -142,7 +142,8 @@ enum class AlphaMode { Filter, Replicate };
 struct ScalerOptions {
     // Horizontal bands a frame is split into, drawn in parallel by draw() on
     // threads the Scaler owns (started on the first draw that needs them).
-    // The pictures and reports are those of one thread, bit for bit.
+    // The pictures and reports are those of one thread, bit for bit. 1 to
+    // 64; 0 is one per processor core.
     int threads = 1;
     AlphaMode alpha = AlphaMode::Filter;
 };
@@ -235,6 +236,7 @@ public:
 
 private:
     struct State;
+    State& state() const;  // throws on a moved-from Scaler
     std::unique_ptr<State> s_;
 };
 

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 
+#include "host/module.h"
 #include "tovrin/host.hpp"
 
 #ifndef TOVRIN_INSTALL_LIBDIR
@@ -14,21 +17,45 @@
 #endif
 
 namespace tovrin {
+namespace {
+
+// Every module loaded through a Library, by the loader's handle, which stays
+// the same while the module stays loaded. The record outlives its Module
+// while someone else keeps the module loaded, so the load entry runs once
+// per loaded module however many Libraries come and go, and never twice at
+// once: it rewrites tables that running routines read.
+struct LoadedModule {
+    std::weak_ptr<detail::Module> module;
+    const ScalerEntry* table = nullptr;
+};
+
+std::mutex& RegistryLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::map<void*, LoadedModule>& Registry() {
+    static std::map<void*, LoadedModule> loaded;
+    return loaded;
+}
+
+}  // namespace
+
 namespace detail {
 
-// The loaded module; unloaded when the last Library, Entry or Scaler that
-// refers to it goes.
-struct Module {
-    std::string path;
-    void* handle = nullptr;
-    const ScalerEntry* table = nullptr;
-    bool vectorUnit = false;
-    ~Module() {
-        if (!handle) return;
-        if (auto unload = reinterpret_cast<void (*)()>(dlsym(handle, "Tovrin_Unload"))) unload();
-        dlclose(handle);
+Module::~Module() {
+    if (!handle) return;
+    const std::lock_guard<std::mutex> lock(RegistryLock());
+    if (auto unload = reinterpret_cast<void (*)()>(dlsym(handle, "Tovrin_Unload"))) unload();
+    dlclose(handle);
+    // Still loaded (by the host itself, or by a Library made meanwhile): the
+    // table stays valid and the load entry must not run again.
+    if (void* still = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD)) {
+        dlclose(still);
+        if (still == handle) return;
     }
-};
+    Registry().erase(handle);
+}
 
 }  // namespace detail
 
@@ -80,24 +107,45 @@ std::string Library::DefaultModulePath() {
 Library::Library() : Library(DefaultModulePath()) {}
 
 Library::Library(const std::string& modulePath) {
-    auto module = std::make_shared<detail::Module>();
-    module->path = modulePath;
-    module->handle = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module->handle) {
+    void* handle = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
         const char* why = dlerror();
         throw Error("cannot load the scaler module " + modulePath + ": " + (why ? why : "unknown error"));
     }
-    auto load = reinterpret_cast<const ScalerEntry* (*)()>(dlsym(module->handle, "Tovrin_Load"));
-    if (!load) throw Error(modulePath + " is not a scaler module: it has no Tovrin_Load");
-    module->table = load();
-    if (!module->table) throw Error(modulePath + ": Tovrin_Load returned no table");
-    module->vectorUnit = QueryVectorUnit(module->handle);
-    module_ = module;
-    for (const ScalerEntry* e = module->table; e->scale != 0; ++e) {
+    {
+        const std::lock_guard<std::mutex> lock(RegistryLock());
+        LoadedModule& loaded = Registry()[handle];
+        if (auto existing = loaded.module.lock()) {
+            dlclose(handle);  // the existing Module holds it loaded
+            module_ = existing;
+        } else {
+            auto load = reinterpret_cast<const ScalerEntry* (*)()>(dlsym(handle, "Tovrin_Load"));
+            if (!load || (!loaded.table && !(loaded.table = load()))) {
+                Registry().erase(handle);
+                dlclose(handle);
+                throw Error(load ? modulePath + ": Tovrin_Load returned no table"
+                                 : modulePath + " is not a scaler module: it has no Tovrin_Load");
+            }
+            std::shared_ptr<detail::Module> module;
+            try {
+                module = std::make_shared<detail::Module>();
+            } catch (...) {
+                dlclose(handle);
+                throw;
+            }
+            module->path = modulePath;
+            module->handle = handle;
+            module->table = loaded.table;
+            module->vectorUnit = QueryVectorUnit(handle);
+            loaded.module = module;
+            module_ = module;
+        }
+    }
+    for (const ScalerEntry* e = module_->table; e->scale != 0; ++e) {
         Entry entry;
         entry.name.assign(e->name, strnlen(e->name, sizeof e->name));
         entry.scale = e->scale;
-        entry.row = static_cast<int>(e - module->table);
+        entry.row = static_cast<int>(e - module_->table);
         entry.routine = e->routine;
         entry.module = module_;
         entries_.push_back(std::move(entry));

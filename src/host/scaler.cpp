@@ -1,15 +1,37 @@
-// The Scaler: every buffer a routine needs, and the host's side of the
-// routine contract on every call.
+// The Scaler: every buffer a routine needs, the host's side of the routine
+// contract on every call, and the bands a frame is drawn in.
+//
+// A frame is split into horizontal bands. Each band is drawn as a picture of
+// its own: its rows and a few rows of halo above and below, out of the one
+// owned source (so the rows the routine reads around it are the real ones),
+// into a cache and a destination of its own. The routines read at most a
+// couple of rows around a block, and what their caches hold after a call
+// depends only on the source just drawn, so a band's own rows come out
+// exactly as in a single call over the whole picture, pixel for pixel and
+// write for write; the halo rows are drawn only to get there and never
+// shown. With one band there is no halo and the call is the whole picture.
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "host/alpha.h"
+#include "host/module.h"
+#include "host/pixels.h"
+#include "host/reach.h"
+#include "host/scan.h"
+#include "host/workers.h"
 #include "tovrin/host.hpp"
 
 namespace tovrin {
 namespace {
+
+using host::kMark;
 
 // Margins of the owned source: the routines read up to one row above, two
 // rows below, one pixel before and two after each row; vector routines round
@@ -19,23 +41,46 @@ constexpr int kMarginColumns = 8;
 constexpr int kRowsAbove = 2;
 constexpr int kRowsBelow = 3;
 
-// Set on every destination pixel between frames; a pixel whose mark is gone
-// after a call was written by the routine.
-constexpr uint16_t kUnwritten = 0x8000;
+// Source rows drawn above and below a band's own rows, and the fewest rows
+// a band has of its own. The halo is even, so every band starts on an even
+// row as the whole picture does (fields and scanlines keep their parity).
+constexpr int kHalo = 4;
+constexpr int kMinBandRows = 16;
+constexpr int kMaxThreads = 64;
 
-struct AlignedFree {
-    void operator()(uint8_t* p) const { std::free(p); }
+// Output rows are reported in strips of this many source rows.
+constexpr int kStripRows = 16;
+
+struct AlignedDelete {
+    void operator()(uint8_t* p) const { ::operator delete[](p, std::align_val_t{16}); }
 };
-using AlignedBytes = std::unique_ptr<uint8_t[], AlignedFree>;
+using Bytes = std::unique_ptr<uint8_t[], AlignedDelete>;
 
-AlignedBytes AllocateAligned(size_t bytes) {
+Bytes Allocate(size_t bytes) {
     bytes = (bytes + 15) & ~size_t{15};
-    auto* p = static_cast<uint8_t*>(std::aligned_alloc(16, bytes ? bytes : 16));
-    if (!p) throw Error("out of memory for a picture buffer of " + std::to_string(bytes) + " bytes");
-    return AlignedBytes(p);
+    try {
+        return Bytes(static_cast<uint8_t*>(::operator new[](bytes ? bytes : 16, std::align_val_t{16})));
+    } catch (const std::bad_alloc&) {
+        throw Error("out of memory for a picture buffer of " + std::to_string(bytes) + " bytes");
+    }
 }
 
 int RoundUp(int v, int m) { return (v + m - 1) / m * m; }
+
+uint64_t Magnitude(std::ptrdiff_t v) { return v < 0 ? uint64_t(0) - uint64_t(v) : uint64_t(v); }
+
+// A picture of `rows` rows of `width` pixels at `rowBytes` apart: a row must
+// fit in the stride, and the last row's address must be representable.
+void CheckStride(std::ptrdiff_t rowBytes, int width, int rows, PixelFormat format, const char* what) {
+    const uint64_t row = uint64_t(width) * uint64_t(BytesPerPixel(format));
+    const uint64_t stride = Magnitude(rowBytes);
+    if (stride < row)
+        throw Error(std::string(what) + " row stride " + std::to_string(rowBytes) + " is shorter than a row of " +
+                    std::to_string(row) + " bytes");
+    if (rows > 1 && stride > uint64_t(PTRDIFF_MAX) / uint64_t(rows))
+        throw Error(std::string(what) + " row stride " + std::to_string(rowBytes) + " is too large for " +
+                    std::to_string(rows) + " rows");
+}
 
 void CheckSize(int width, int height, int scale) {
     if (width < 1 || height < 1)
@@ -53,221 +98,648 @@ void CheckSize(int width, int height, int scale) {
                     std::to_string(kMaxOutputPixels));
 }
 
-// Entries whose routine draws one field of alternate rows per call.
-int CallsPerFrame(const Entry& entry) { return entry.name == "Interleaved" ? 2 : 1; }
+void CheckEntry(const Entry& entry) {
+    if (!entry.routine || entry.scale < 1 || entry.scale > 5) throw Error("not a scaler entry");
+}
+
+int CheckThreads(int threads) {
+    if (threads == 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    if (threads < 1 || threads > kMaxThreads)
+        throw Error("thread count " + std::to_string(threads) + " is outside 1 to " + std::to_string(kMaxThreads));
+    return threads;
+}
+
+void CheckAlphaMode(AlphaMode mode) {
+    if (mode != AlphaMode::Filter && mode != AlphaMode::Replicate)
+        throw Error("unknown alpha mode " + std::to_string(static_cast<int>(mode)));
+}
+
+// Two calls of one "Interleaved" routine from two threads would each see
+// the other's field flag: the two calls of a frame hold the routine's lock.
+std::mutex& FieldLock(BlitProc routine) {
+    static std::mutex locks[16];
+    return locks[(reinterpret_cast<uintptr_t>(routine) >> 4) % 16];
+}
+
+// Pixel replication without a cache, for the alpha of entries that are not
+// the module's own (which scale theirs with the module's "Plain").
+template <int N>
+void ReplicateAlpha(const uint16_t* src, int32_t srcRowBytes, void*, uint16_t* dst, int32_t dstRowBytes,
+                    int32_t width, int32_t height) {
+    for (int32_t y = 0; y < N * height; ++y) {
+        const auto* in = reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(src) +
+                                                           std::ptrdiff_t(y / N) * srcRowBytes);
+        auto* out = reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(dst) + std::ptrdiff_t(y) * dstRowBytes);
+        for (int32_t x = 0; x < N * width; ++x) out[x] = in[x / N];
+    }
+}
+
+constexpr BlitProc kReplicateAlpha[] = {nullptr, ReplicateAlpha<1>, ReplicateAlpha<2>, ReplicateAlpha<3>,
+                                        ReplicateAlpha<4>, ReplicateAlpha<5>};
+
+// The filters that reshape outlines scale the alpha with their own routine.
+// The others only replicate pixels and darken or tint them (scanlines,
+// lines, fields, masks; "Interpolated" leaves or dims every second row):
+// through them a grey alpha would turn the darkening into transparency, so
+// their alpha is replicated.
+bool ReshapesOutlines(const Entry& entry) {
+    static const char* const kNames[] = {"HQ2X",        "HQ3X",        "HQ4X", "2xSaI",
+                                         "Super 2xSaI", "Super Eagle", "Blur", "Simple Smoothing"};
+    for (const char* name : kNames)
+        if (entry.name == name) return true;
+    return false;
+}
+
+// The routine that scales the alpha plane, as an entry (the module's own
+// row when there is one, so that its cache is sized for it).
+Entry AlphaEntry(const Entry& entry, AlphaMode mode) {
+    if (mode == AlphaMode::Filter && ReshapesOutlines(entry)) return entry;
+    if (host::IsTableRow(entry))
+        for (const ScalerEntry* row = entry.module->table; row->scale != 0; ++row)
+            if (row->scale == entry.scale && std::strcmp(row->name, "Plain") == 0) {
+                Entry plain;
+                plain.name = row->name;
+                plain.scale = row->scale;
+                plain.row = int(row - entry.module->table);
+                plain.routine = row->routine;
+                plain.module = entry.module;
+                return plain;
+            }
+    Entry replicate;
+    replicate.name = "replicated alpha";
+    replicate.scale = entry.scale;
+    replicate.row = -1;
+    replicate.routine = kReplicateAlpha[entry.scale];
+    return replicate;
+}
+
+struct Geometry {
+    int width = 0, height = 0, scale = 0;
+    int paddedWidth = 0, paddedHeight = 0;
+    int srcRowBytes = 0, dstRowBytes = 0;
+    int outWidth() const { return width * scale; }
+    int outHeight() const { return height * scale; }
+};
+
+Geometry GeometryOf(int width, int height, int scale) {
+    Geometry g;
+    g.width = width;
+    g.height = height;
+    g.scale = scale;
+    g.paddedWidth = RoundUp(width, 8);
+    g.paddedHeight = RoundUp(height, 2);
+    g.srcRowBytes = 2 * (g.paddedWidth + 2 * kMarginColumns);
+    g.dstRowBytes = 2 * g.paddedWidth * scale;
+    return g;
+}
+
+// A source picture with margins of repeated edge pixels.
+struct Source {
+    Bytes bytes;
+    void Allocate(const Geometry& g) {
+        const size_t size = size_t(g.srcRowBytes) * size_t(kRowsAbove + g.paddedHeight + kRowsBelow);
+        bytes = tovrin::Allocate(size);
+        std::memset(bytes.get(), 0, size);
+    }
+    uint16_t* Row(const Geometry& g, int y) const {  // y from -kRowsAbove
+        return reinterpret_cast<uint16_t*>(bytes.get() + size_t(y + kRowsAbove) * size_t(g.srcRowBytes)) +
+               kMarginColumns;
+    }
+    void FillRowMargins(const Geometry& g, int y) const {
+        uint16_t* row = Row(g, y);
+        std::fill(row - kMarginColumns, row, row[0]);
+        std::fill(row + g.width, row + g.paddedWidth + kMarginColumns, row[g.width - 1]);
+    }
+    void FillTopRows(const Geometry& g) const {
+        for (int y = -kRowsAbove; y < 0; ++y)
+            std::memcpy(Row(g, y) - kMarginColumns, Row(g, 0) - kMarginColumns, size_t(g.srcRowBytes));
+    }
+    void FillBottomRows(const Geometry& g) const {
+        for (int y = g.height; y < g.paddedHeight + kRowsBelow; ++y)
+            std::memcpy(Row(g, y) - kMarginColumns, Row(g, g.height - 1) - kMarginColumns, size_t(g.srcRowBytes));
+    }
+};
+
+// The cache and destination of one plane of one band.
+struct Planes {
+    Bytes cache, dest;
+    size_t cacheBytes = 0, destBytes = 0;
+    void Allocate(size_t cacheSize, size_t destSize) {
+        Bytes c = tovrin::Allocate(cacheSize), d = tovrin::Allocate(destSize);
+        cache = std::move(c);
+        dest = std::move(d);
+        cacheBytes = cacheSize;
+        destBytes = destSize;
+    }
+    void Invalidate() {
+        std::memset(cache.get(), 0xFF, cacheBytes);
+        // A fresh picture: every pixel marked, and black where an effect
+        // leaves rows unwritten, not what another entry drew there.
+        auto* d = reinterpret_cast<uint16_t*>(dest.get());
+        std::fill(d, d + destBytes / 2, kMark);
+    }
+};
+
+struct Band {
+    int first = 0, last = 0;  // own source rows, [first, last)
+    int top = 0, bottom = 0;  // rows drawn, halo included, [top, bottom)
+    Planes colour, alpha;
+    bool drawn = false;       // in the frame in progress
+    uint16_t* Row(const Planes& p, const Geometry& g, int outRow) const {
+        return reinterpret_cast<uint16_t*>(p.dest.get() + size_t(outRow - top * g.scale) * size_t(g.dstRowBytes));
+    }
+};
+
+std::vector<Band> Partition(const Geometry& g, int threads) {
+    const int n = std::clamp(threads, 1, std::max(1, g.paddedHeight / kMinBandRows));
+    std::vector<Band> bands(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        Band& b = bands[size_t(i)];
+        b.first = int(int64_t(i) * g.paddedHeight / n) & ~1;
+        b.last = i + 1 == n ? g.paddedHeight : int(int64_t(i + 1) * g.paddedHeight / n) & ~1;
+        b.top = i == 0 ? 0 : std::max(0, b.first - kHalo);
+        b.bottom = i + 1 == n ? g.paddedHeight : std::min(g.paddedHeight, b.last + kHalo);
+    }
+    return bands;
+}
+
+size_t CacheBytesFor(const Entry& e, const Geometry& g, const Band& b) {
+    return host::CacheBytesOf(e, size_t(g.paddedWidth), size_t(b.bottom - b.top), size_t(g.srcRowBytes));
+}
+
+size_t DestBytesFor(const Geometry& g, const Band& b) {
+    return size_t(g.dstRowBytes) * size_t(b.bottom - b.top) * size_t(g.scale);
+}
+
+// Every buffer of one entry, size and band count. Built whole before it
+// replaces another, so that a failure leaves the Scaler as it was.
+struct Layout {
+    Geometry g;
+    Source source, alphaSource;
+    std::vector<Band> bands;
+    bool alphaAllocated = false;
+    std::vector<uint16_t> staging;      // colours of frames with alpha, before they go in
+    std::vector<uint8_t> alphaBytes;    // their alpha
+    std::vector<uint8_t> changed;       // per padded source row, this frame
+    std::vector<uint8_t> scan;          // source rows whose output may have been written
+    std::vector<host::RowStat> stats;   // per output row, this frame
+
+    Layout(const Entry& entry, int width, int height, int threads) {
+        g = GeometryOf(width, height, entry.scale);
+        source.Allocate(g);
+        bands = Partition(g, threads);
+        for (Band& b : bands) {
+            b.colour.Allocate(CacheBytesFor(entry, g, b), DestBytesFor(g, b));
+            b.colour.Invalidate();
+        }
+        changed.assign(size_t(g.paddedHeight), 1);
+        scan.assign(size_t(g.paddedHeight), 1);
+        stats.resize(size_t(g.outHeight()));
+    }
+
+    // The buffers of the alpha plane, on the first frame that needs them.
+    void AllocateAlpha(const Entry& alphaEntry, bool again) {
+        if (alphaAllocated && !again) return;
+        Source s;
+        s.Allocate(g);
+        std::vector<Planes> planes;
+        try {
+            planes.resize(bands.size());
+        } catch (const std::bad_alloc&) {
+            throw Error("out of memory for the alpha plane");
+        }
+        for (size_t i = 0; i < bands.size(); ++i)
+            planes[i].Allocate(CacheBytesFor(alphaEntry, g, bands[i]), DestBytesFor(g, bands[i]));
+        alphaSource = std::move(s);
+        for (size_t i = 0; i < bands.size(); ++i) {
+            bands[i].alpha = std::move(planes[i]);
+            bands[i].alpha.Invalidate();
+        }
+        alphaAllocated = true;
+    }
+
+    void Invalidate() {
+        for (Band& b : bands) {
+            b.colour.Invalidate();
+            if (alphaAllocated) b.alpha.Invalidate();
+        }
+    }
+
+    const Band& BandOf(int outRow) const {
+        const int y = outRow / g.scale;
+        for (const Band& b : bands)
+            if (y < b.last) return b;
+        return bands.back();
+    }
+};
+
+// The entry and options and what follows from them.
+struct Config {
+    Entry entry;
+    ScalerOptions options;
+    host::WriteReach reach;
+    Entry alphaEntry;  // the routine that scales the alpha plane
+    // The alpha plane holds grey pixels for a filter to blend, or else the
+    // 8-bit alpha itself, which replication keeps exact.
+    bool greyAlpha = false;
+    bool fields = false;
+};
+
+Config MakeConfig(const Entry& entry, const ScalerOptions& options) try {
+    Config c;
+    c.entry = entry;
+    c.options = options;
+    c.reach = host::WriteReachOf(entry);
+    c.alphaEntry = AlphaEntry(entry, options.alpha);
+    c.greyAlpha = options.alpha == AlphaMode::Filter && ReshapesOutlines(entry);
+    c.fields = host::DrawsFields(entry);
+    return c;
+} catch (const std::bad_alloc&) {
+    throw Error("out of memory");
+}
+
+std::unique_ptr<Layout> MakeLayout(const Entry& entry, int width, int height, int threads) try {
+    return std::make_unique<Layout>(entry, width, height, threads);
+} catch (const std::bad_alloc&) {
+    throw Error("out of memory for the buffers of a " + std::to_string(width) + "x" + std::to_string(height) +
+                " picture");
+}
 
 }  // namespace
 
 struct Scaler::State {
-    Entry entry;
-    int width = 0, height = 0;            // the host's picture
-    int paddedWidth = 0, paddedHeight = 0;  // what the routine is given
-    int srcRowBytes = 0, dstRowBytes = 0;
-    size_t cacheBytes = 0;
-    AlignedBytes source, cache, dest;
-    std::vector<uint8_t> alpha;
-    bool hasAlpha = false;
-    ScalerOptions options;
+    Config config;
+    std::unique_ptr<Layout> layout;
+    std::unique_ptr<host::Workers> workers;
+
+    bool invalid = true;        // the next frame draws everything
+    bool alphaActive = false;   // the last frame had transparency
+    // The frame in progress.
     bool inFrame = false;
-    bool haveOutput = false;
+    bool haveOutput = false, wholeOutput = false;
     Output output;
+    // The Output the last frame was drawn into, whole: the next frame into
+    // the same one need only write what changed.
+    bool outputCurrent = false;
+    Output lastOutput;
 
-    uint16_t* SourceRow(int y) {  // y from -kRowsAbove to paddedHeight + kRowsBelow - 1
-        return reinterpret_cast<uint16_t*>(source.get() + size_t(y + kRowsAbove) * srcRowBytes) + kMarginColumns;
-    }
-    uint16_t* DestRow(int y) const { return reinterpret_cast<uint16_t*>(dest.get() + size_t(y) * dstRowBytes); }
-    int scale() const { return entry.scale; }
+    const Entry& entry() const { return config.entry; }
+    const ScalerOptions& options() const { return config.options; }
 
-    void Allocate() {
-        paddedWidth = RoundUp(width, 8);
-        paddedHeight = RoundUp(height, 2);
-        srcRowBytes = 2 * (paddedWidth + 2 * kMarginColumns);
-        dstRowBytes = 2 * paddedWidth * scale();
-        // The largest extent any routine states: the 4x edge-directed
-        // intermediate picture, or a cache with the source's row stride.
-        cacheBytes = std::max(size_t(4 * paddedWidth + 8) * 2 * paddedHeight, size_t(srcRowBytes) * paddedHeight);
-        source = AllocateAligned(size_t(srcRowBytes) * (kRowsAbove + paddedHeight + kRowsBelow));
-        cache = AllocateAligned(cacheBytes);
-        dest = AllocateAligned(size_t(dstRowBytes) * paddedHeight * scale());
-        alpha.assign(size_t(width) * height, 255);
-        hasAlpha = false;
-        Invalidate();
-    }
+    const Geometry& g() const { return layout->g; }
 
     void Invalidate() {
-        std::memset(cache.get(), 0xFF, cacheBytes);
-        // A fresh picture: rows an effect leaves unwritten show black, not
-        // what another entry drew there.
-        const size_t pixels = size_t(dstRowBytes / 2) * paddedHeight * scale();
-        auto* d = reinterpret_cast<uint16_t*>(dest.get());
-        std::fill(d, d + pixels, kUnwritten);
+        invalid = true;
+        outputCurrent = false;
     }
 
-    // Repeats the edge pixels into the padding and the margins.
-    void FillMargins() {
-        for (int y = 0; y < height; ++y) {
-            uint16_t* row = SourceRow(y);
-            std::fill(row - kMarginColumns, row, row[0]);
-            std::fill(row + width, row + paddedWidth + kMarginColumns, row[width - 1]);
-        }
-        const size_t rowBytes = size_t(srcRowBytes);
-        uint8_t* first = reinterpret_cast<uint8_t*>(SourceRow(0) - kMarginColumns);
-        uint8_t* last = reinterpret_cast<uint8_t*>(SourceRow(height - 1) - kMarginColumns);
-        for (int y = -kRowsAbove; y < 0; ++y)
-            std::memcpy(reinterpret_cast<uint8_t*>(SourceRow(y) - kMarginColumns), first, rowBytes);
-        for (int y = height; y < paddedHeight + kRowsBelow; ++y)
-            std::memcpy(reinterpret_cast<uint8_t*>(SourceRow(y) - kMarginColumns), last, rowBytes);
+    // After the entry, the size or the bands changed.
+    void Replace(Config c, std::unique_ptr<Layout> l) noexcept {
+        config = std::move(c);
+        if (l) layout = std::move(l);
+        Invalidate();
+        alphaActive = false;
+        inFrame = false;
     }
 
-    // Finds the pixels the routine wrote (their mark is gone), marks them
-    // again and reports those inside the output picture.
-    FrameReport Collect() {
-        FrameReport report;
-        const int outW = width * scale(), outH = height * scale();
-        report.pixelsTotal = uint64_t(outW) * outH;
-        const int rows = paddedHeight * scale(), columns = paddedWidth * scale();
-        const int strip = 16 * scale();
-        Rect box;
-        bool boxOpen = false;
-        const auto closeBox = [&] {
-            if (!boxOpen) return;
-            Rect& last = report.rects.empty() ? box : report.rects.back();
-            if (!report.rects.empty() && last.x == box.x && last.width == box.width && last.y + last.height == box.y)
-                last.height += box.height;
-            else
-                report.rects.push_back(box);
-            boxOpen = false;
-        };
-        for (int y = 0; y < rows; ++y) {
-            if (y % strip == 0) closeBox();
-            uint16_t* row = DestRow(y);
-            uint16_t gone = 0;
-            for (int x = 0; x < columns; ++x) gone |= uint16_t(~row[x]);
-            if (!(gone & kUnwritten)) continue;
-            uint64_t written = 0;
-            int minX = outW, maxX = -1;
-            for (int x = 0; x < outW; ++x)
-                if (!(row[x] & kUnwritten)) {
-                    ++written;
-                    minX = std::min(minX, x);
-                    maxX = x;
-                }
-            if (haveOutput && y < outH) {
-                FromRgb555(output.format, row, nullptr, outW, static_cast<uint8_t*>(output.pixels) + y * output.rowBytes);
-            }
-            for (int x = 0; x < columns; ++x) row[x] |= kUnwritten;
-            if (written && y < outH) {
-                if (report.firstRow < 0) report.firstRow = y;
-                report.lastRow = y;
-                report.pixelsWritten += written;
-                if (!boxOpen) {
-                    box = Rect{minX, y, maxX - minX + 1, 1};
-                    boxOpen = true;
-                } else {
-                    const int x0 = std::min(box.x, minX), x1 = std::max(box.x + box.width - 1, maxX);
-                    box = Rect{x0, box.y, x1 - x0 + 1, y - box.y + 1};
-                }
-            }
-        }
-        closeBox();
-        return report;
+    void RunBands();
+
+    uint8_t* OutRowPointer(const Output& out, int y) const {
+        return static_cast<uint8_t*>(out.pixels) + std::ptrdiff_t(y) * out.rowBytes;
     }
+
+    void Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelFormat format, const Output* out);
+    void DrawBand(int index);
+    FrameReport End();
 };
 
-Scaler::Scaler(const Entry& entry, int width, int height, ScalerOptions options) : s_(std::make_unique<State>()) {
-    s_->options = options;
-    if (!entry.routine || entry.scale < 1) throw Error("not a scaler entry");
+namespace {
+
+// Whether two Outputs are the same picture of the host's.
+bool SameOutput(const Output& a, const Output& b) {
+    return a.pixels == b.pixels && a.rowBytes == b.rowBytes && a.format == b.format;
+}
+
+}  // namespace
+
+void Scaler::State::Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelFormat format, const Output* out) {
+    Layout& L = *layout;
+    const Geometry& G = L.g;
+    if (!pixels) throw Error("no frame given");
+    host::CheckFormat(format);
+    CheckStride(rowBytes, G.width, G.height, format, "frame");
+    if (out) {
+        if (!out->pixels) throw Error("no output picture given");
+        host::CheckFormat(out->format);
+        CheckStride(out->rowBytes, G.outWidth(), G.outHeight(), out->format, "output");
+    }
+    const auto* base = static_cast<const uint8_t*>(pixels);
+    const auto inRow = [&](int y) { return base + std::ptrdiff_t(y) * rowBytes; };
+
+    // Frames with alpha go through a staging copy: the hidden colours are
+    // replaced before the rows are compared with the last frame's.
+    const bool alphaFormat = HasAlpha(format);
+    bool active = false;
+    if (alphaFormat) {
+        const size_t count = size_t(G.width) * size_t(G.height);
+        try {
+            L.staging.resize(count);
+            L.alphaBytes.resize(count);
+        } catch (const std::bad_alloc&) {
+            throw Error("out of memory for a frame with alpha");
+        }
+        for (int y = 0; y < G.height; ++y)
+            host::ToRgb555Row(format, inRow(y), G.width, &L.staging[size_t(y) * G.width],
+                              &L.alphaBytes[size_t(y) * G.width]);
+        for (size_t i = 0; i < count && !active; ++i) active = L.alphaBytes[i] != 255;
+    }
+    if (active) L.AllocateAlpha(config.alphaEntry, false);
+    // Nothing throws from here on.
+
+    // A frame begun and not ended left bands undrawn.
+    if (inFrame) Invalidate();
+    // Into or out of transparency every pixel's alpha changes, and with it
+    // the colours of the hidden pixels.
+    if (active != alphaActive) Invalidate();
+    alphaActive = active;
+    if (invalid) L.Invalidate();
+
+    if (active && config.options.alpha == AlphaMode::Filter)
+        host::FillHiddenColours(L.staging.data(), L.alphaBytes.data(), G.width, G.height);
+    const int w = G.width;
+    for (int y = 0; y < G.height; ++y) {
+        uint16_t* row = L.source.Row(G, y);
+        uint16_t diff;
+        if (alphaFormat)
+            diff = host::ToRgb555Row(PixelFormat::Rgb555, reinterpret_cast<const uint8_t*>(&L.staging[size_t(y) * w]),
+                                     w, row, nullptr);
+        else
+            diff = host::ToRgb555Row(format, inRow(y), w, row, nullptr);
+        if (active) {
+            uint16_t* grey = L.alphaSource.Row(G, y);
+            const uint8_t* a = &L.alphaBytes[size_t(y) * w];
+            for (int x = 0; x < w; ++x) {
+                const uint16_t v = config.greyAlpha ? host::GreyOf(a[x]) : a[x];
+                diff |= v ^ grey[x];
+                grey[x] = v;
+            }
+        }
+        L.changed[size_t(y)] = diff != 0 || invalid;
+        if (L.changed[size_t(y)]) {
+            L.source.FillRowMargins(G, y);
+            if (active) L.alphaSource.FillRowMargins(G, y);
+        }
+    }
+    if (L.changed[0]) {
+        L.source.FillTopRows(G);
+        if (active) L.alphaSource.FillTopRows(G);
+    }
+    if (L.changed[size_t(G.height - 1)]) {
+        L.source.FillBottomRows(G);
+        if (active) L.alphaSource.FillBottomRows(G);
+    }
+    for (int y = G.height; y < G.paddedHeight; ++y) L.changed[size_t(y)] = L.changed[size_t(G.height - 1)];
+
+    // The rows a routine can have written: near a changed row, or all.
+    const host::WriteReach& reach = config.reach;
+    if (reach.everywhere) {
+        std::fill(L.scan.begin(), L.scan.end(), 1);
+    } else {
+        const int n = G.paddedHeight, r = reach.rows;
+        int inWindow = 0;  // changed rows in [y - r, y + r]
+        for (int y = 0; y < std::min(n, r); ++y) inWindow += L.changed[size_t(y)];
+        for (int y = 0; y < n; ++y) {
+            if (y + r < n) inWindow += L.changed[size_t(y + r)];
+            L.scan[size_t(y)] = inWindow > 0;
+            if (y - r >= 0) inWindow -= L.changed[size_t(y - r)];
+        }
+    }
+    for (Band& b : L.bands) b.drawn = false;
+
+    haveOutput = out != nullptr;
+    if (out) {
+        output = *out;
+        // A picture that does not hold the last frame gets all of this one.
+        wholeOutput = out->everyRow || invalid || !outputCurrent || !SameOutput(*out, lastOutput);
+    }
+    inFrame = true;
+}
+
+void Scaler::State::DrawBand(int index) {
+    Layout& L = *layout;
+    const Geometry& G = L.g;
+    Band& b = L.bands[size_t(index)];
+    b.drawn = true;
+    const int rows = b.bottom - b.top;
+    const Entry& e = config.entry;
+    const uint16_t* src = L.source.Row(G, b.top);
+    auto* dest = reinterpret_cast<uint16_t*>(b.colour.dest.get());
+    if (config.fields) {
+        const std::lock_guard<std::mutex> lock(FieldLock(e.routine));
+        for (int call = 0; call < 2; ++call)
+            e.routine(src, G.srcRowBytes, b.colour.cache.get(), dest, G.dstRowBytes, G.paddedWidth, rows);
+    } else {
+        e.routine(src, G.srcRowBytes, b.colour.cache.get(), dest, G.dstRowBytes, G.paddedWidth, rows);
+    }
+    if (alphaActive)
+        config.alphaEntry.routine(L.alphaSource.Row(G, b.top), G.srcRowBytes, b.alpha.cache.get(),
+                                  reinterpret_cast<uint16_t*>(b.alpha.dest.get()), G.dstRowBytes, G.paddedWidth, rows);
+
+    const int outW = G.outWidth(), outH = G.outHeight(), columns = G.paddedWidth * G.scale;
+    const int forced = std::min(columns, RoundUp(config.reach.forcedColumns, 8));
+    host::OutRow out;
+    out.greyAlpha = config.greyAlpha;
+    if (haveOutput) out.format = output.format;
+    const host::OutRow* scanOut = haveOutput && !wholeOutput ? &out : nullptr;
+    for (int y = b.first * G.scale; y < std::min(b.last * G.scale, outH); ++y) {
+        uint16_t* colour = b.Row(b.colour, G, y);
+        uint16_t* alpha = alphaActive ? b.Row(b.alpha, G, y) : nullptr;
+        if (haveOutput) out.pixels = static_cast<uint8_t*>(output.pixels) + std::ptrdiff_t(y) * output.rowBytes;
+        host::RowStat& stat = L.stats[size_t(y)];
+        if (L.scan[size_t(y / G.scale)])
+            stat = host::ScanRow(colour, alpha, columns, outW, scanOut);
+        else if (forced > 0)
+            stat = host::ScanRow(colour, alpha, forced, outW, scanOut);
+        else
+            stat = host::RowStat{};
+        if (haveOutput && wholeOutput) host::CopyRow(colour, alpha, outW, out);
+    }
+}
+
+void Scaler::State::RunBands() {
+    const int n = int(layout->bands.size());
+    if (n > 1 && config.options.threads > 1 && (!workers || workers->count() != n)) {
+        workers.reset();
+        try {
+            workers = std::make_unique<host::Workers>(n);
+        } catch (...) {
+            // No threads to be had: the bands are drawn one after another.
+        }
+    }
+    if (workers && n > 1)
+        workers->Run(n, [this](int i) { DrawBand(i); });
+    else
+        for (int i = 0; i < n; ++i) DrawBand(i);
+}
+
+FrameReport Scaler::State::End() {
+    Layout& L = *layout;
+    // Bands the host left undrawn are drawn now: the picture is whole.
+    for (size_t i = 0; i < L.bands.size(); ++i)
+        if (!L.bands[i].drawn) DrawBand(int(i));
+    const Geometry& G = L.g;
+    FrameReport report;
+    report.pixelsTotal = uint64_t(G.outWidth()) * uint64_t(G.outHeight());
+    const int strip = kStripRows * G.scale;
+    for (int top = 0; top < G.outHeight(); top += strip) {
+        Rect box;
+        for (int y = top; y < std::min(top + strip, G.outHeight()); ++y) {
+            const host::RowStat& s = L.stats[size_t(y)];
+            if (!s.written) continue;
+            if (report.firstRow < 0) report.firstRow = y;
+            report.lastRow = y;
+            report.pixelsWritten += s.written;
+            if (box.width == 0) {
+                box = Rect{s.first, y, s.last - s.first + 1, 1};
+            } else {
+                const int x0 = std::min(box.x, s.first), x1 = std::max(box.x + box.width - 1, s.last);
+                box = Rect{x0, box.y, x1 - x0 + 1, y - box.y + 1};
+            }
+        }
+        if (box.width == 0) continue;
+        Rect* above = report.rects.empty() ? nullptr : &report.rects.back();
+        if (above && above->x == box.x && above->width == box.width && above->y + above->height == box.y)
+            above->height += box.height;
+        else
+            report.rects.push_back(box);
+    }
+    inFrame = false;
+    invalid = false;
+    outputCurrent = haveOutput;
+    if (haveOutput) lastOutput = output;
+    haveOutput = false;
+    return report;
+}
+
+// ------------------------------------------------------------------ Scaler
+
+Scaler::Scaler(const Entry& entry, int width, int height, ScalerOptions options) {
+    CheckEntry(entry);
+    CheckAlphaMode(options.alpha);
+    options.threads = CheckThreads(options.threads);
     CheckSize(width, height, entry.scale);
-    s_->entry = entry;
-    s_->width = width;
-    s_->height = height;
-    s_->Allocate();
+    std::unique_ptr<State> state;
+    try {
+        state = std::make_unique<State>();
+    } catch (const std::bad_alloc&) {
+        throw Error("out of memory");
+    }
+    state->config = MakeConfig(entry, options);
+    state->layout = MakeLayout(entry, width, height, options.threads);
+    s_ = std::move(state);
 }
 
 Scaler::~Scaler() = default;
 Scaler::Scaler(Scaler&&) noexcept = default;
 Scaler& Scaler::operator=(Scaler&&) noexcept = default;
 
-const Entry& Scaler::entry() const { return s_->entry; }
-int Scaler::width() const { return s_->width; }
-int Scaler::height() const { return s_->height; }
-int Scaler::scale() const { return s_->scale(); }
-int Scaler::outputWidth() const { return s_->width * s_->scale(); }
-int Scaler::outputHeight() const { return s_->height * s_->scale(); }
+Scaler::State& Scaler::state() const {
+    if (!s_) throw Error("this Scaler was moved from");
+    return *s_;
+}
+
+const Entry& Scaler::entry() const { return state().entry(); }
+int Scaler::width() const { return state().g().width; }
+int Scaler::height() const { return state().g().height; }
+int Scaler::scale() const { return state().g().scale; }
+int Scaler::outputWidth() const { return state().g().outWidth(); }
+int Scaler::outputHeight() const { return state().g().outHeight(); }
+int Scaler::threads() const { return state().options().threads; }
+AlphaMode Scaler::alphaMode() const { return state().options().alpha; }
+int Scaler::bands() const { return int(state().layout->bands.size()); }
 
 void Scaler::setEntry(const Entry& entry) {
-    if (!entry.routine || entry.scale < 1) throw Error("not a scaler entry");
-    if (entry.routine == s_->entry.routine && entry.scale == s_->entry.scale && entry.name == s_->entry.name) return;
-    CheckSize(s_->width, s_->height, entry.scale);
-    const bool sameScale = entry.scale == s_->entry.scale;
-    s_->entry = entry;
-    if (sameScale)
-        s_->Invalidate();
-    else
-        s_->Allocate();
+    State& s = state();
+    CheckEntry(entry);
+    const Entry& now = s.entry();
+    if (entry.routine == now.routine && entry.scale == now.scale && entry.name == now.name) return;
+    CheckSize(s.g().width, s.g().height, entry.scale);
+    Config config = MakeConfig(entry, s.options());
+    auto layout = MakeLayout(entry, s.g().width, s.g().height, s.options().threads);
+    s.Replace(std::move(config), std::move(layout));
 }
 
 void Scaler::resize(int width, int height) {
-    if (width == s_->width && height == s_->height) return;
-    CheckSize(width, height, s_->entry.scale);
-    s_->width = width;
-    s_->height = height;
-    s_->Allocate();
+    State& s = state();
+    if (width == s.g().width && height == s.g().height) return;
+    CheckSize(width, height, s.entry().scale);
+    Config config = s.config;
+    auto layout = MakeLayout(s.entry(), width, height, s.options().threads);
+    s.Replace(std::move(config), std::move(layout));
 }
 
-void Scaler::invalidate() { s_->Invalidate(); }
+void Scaler::setThreads(int threads) {
+    State& s = state();
+    threads = CheckThreads(threads);
+    if (threads == s.options().threads) return;
+    ScalerOptions options = s.options();
+    options.threads = threads;
+    Config config = MakeConfig(s.entry(), options);
+    auto layout = MakeLayout(s.entry(), s.g().width, s.g().height, threads);
+    s.Replace(std::move(config), std::move(layout));
+    s.workers.reset();
+}
 
-int Scaler::threads() const { return s_->options.threads; }
-AlphaMode Scaler::alphaMode() const { return s_->options.alpha; }
-void Scaler::setThreads(int threads) { s_->options.threads = threads; }
-void Scaler::setAlphaMode(AlphaMode mode) { s_->options.alpha = mode; }
-int Scaler::bands() const { return 1; }
+void Scaler::setAlphaMode(AlphaMode mode) {
+    State& s = state();
+    CheckAlphaMode(mode);
+    if (mode == s.options().alpha) return;
+    ScalerOptions options = s.options();
+    options.alpha = mode;
+    Config config = MakeConfig(s.entry(), options);
+    // The alpha plane's cache is sized for the routine that scales it.
+    if (s.layout->alphaAllocated) s.layout->AllocateAlpha(config.alphaEntry, true);
+    s.Replace(std::move(config), nullptr);
+}
+
+void Scaler::invalidate() { state().Invalidate(); }
 
 FrameReport Scaler::draw(const void* pixels, std::ptrdiff_t rowBytes, PixelFormat format) {
-    begin(pixels, rowBytes, format);
-    drawBand(0);
-    return end();
+    State& s = state();
+    s.Begin(pixels, rowBytes, format, nullptr);
+    s.RunBands();
+    return s.End();
 }
 
 FrameReport Scaler::draw(const void* pixels, std::ptrdiff_t rowBytes, PixelFormat format, const Output& out) {
-    begin(pixels, rowBytes, format, out);
-    drawBand(0);
-    return end();
-}
-
-void Scaler::begin(const void* pixels, std::ptrdiff_t rowBytes, PixelFormat format, const Output& out) {
-    begin(pixels, rowBytes, format);
-    s_->haveOutput = true;
-    s_->output = out;
-}
-
-void Scaler::drawBand(int) {
-    State& s = *s_;
-    for (int call = 0; call < CallsPerFrame(s.entry); ++call)
-        s.entry.routine(s.SourceRow(0), s.srcRowBytes, s.cache.get(), s.DestRow(0), s.dstRowBytes, s.paddedWidth,
-                        s.paddedHeight);
-}
-
-FrameReport Scaler::end() {
-    FrameReport r = s_->Collect();
-    s_->haveOutput = false;
-    return r;
+    State& s = state();
+    s.Begin(pixels, rowBytes, format, &out);
+    s.RunBands();
+    return s.End();
 }
 
 void Scaler::begin(const void* pixels, std::ptrdiff_t rowBytes, PixelFormat format) {
-    State& s = *s_;
-    s.haveOutput = false;
-    if (!pixels) throw Error("no frame given");
-    const std::ptrdiff_t needed = std::ptrdiff_t(s.width) * BytesPerPixel(format);
-    if (rowBytes < needed && -rowBytes < needed)
-        throw Error("row stride " + std::to_string(rowBytes) + " is shorter than a row of " +
-                    std::to_string(needed) + " bytes");
-    s.hasAlpha = HasAlpha(format);
-    for (int y = 0; y < s.height; ++y) {
-        const auto* row = static_cast<const uint8_t*>(pixels) + y * rowBytes;
-        ToRgb555(format, row, s.width, s.SourceRow(y), s.hasAlpha ? &s.alpha[size_t(y) * s.width] : nullptr);
-    }
-    s.FillMargins();
+    state().Begin(pixels, rowBytes, format, nullptr);
+}
+
+void Scaler::begin(const void* pixels, std::ptrdiff_t rowBytes, PixelFormat format, const Output& out) {
+    state().Begin(pixels, rowBytes, format, &out);
+}
+
+void Scaler::drawBand(int band) {
+    State& s = state();
+    if (!s.inFrame) throw Error("drawBand() outside a frame: call begin() first");
+    const int n = int(s.layout->bands.size());
+    if (band < 0 || band >= n)
+        throw Error("band " + std::to_string(band) + " is outside 0 to " + std::to_string(n - 1));
+    if (s.layout->bands[size_t(band)].drawn) throw Error("band " + std::to_string(band) + " is drawn already");
+    s.DrawBand(band);
+}
+
+FrameReport Scaler::end() {
+    State& s = state();
+    if (!s.inFrame) throw Error("end() outside a frame: call begin() first");
+    return s.End();
 }
 
 void Scaler::read(void* pixels, std::ptrdiff_t rowBytes, PixelFormat format) const {
@@ -275,26 +747,31 @@ void Scaler::read(void* pixels, std::ptrdiff_t rowBytes, PixelFormat format) con
 }
 
 void Scaler::read(void* pixels, std::ptrdiff_t rowBytes, PixelFormat format, int firstRow, int lastRow) const {
-    const State& s = *s_;
+    const State& s = state();
+    const Layout& L = *s.layout;
+    const Geometry& G = L.g;
     if (!pixels) throw Error("no output buffer given");
-    const int outW = outputWidth(), sc = s.scale();
-    if (firstRow < 0 || lastRow >= outputHeight() || firstRow > lastRow) return;
-    std::vector<uint8_t> alpha;
-    if (HasAlpha(format) && s.hasAlpha) alpha.resize(size_t(outW));
+    host::CheckFormat(format);
+    if (firstRow < 0 || lastRow >= G.outHeight() || firstRow > lastRow)
+        throw Error("rows " + std::to_string(firstRow) + " to " + std::to_string(lastRow) + " are not within 0 to " +
+                    std::to_string(G.outHeight() - 1));
+    CheckStride(rowBytes, G.outWidth(), lastRow + 1, format, "output");
+    host::OutRow out;
+    out.format = format;
+    out.greyAlpha = s.config.greyAlpha;
     for (int y = firstRow; y <= lastRow; ++y) {
-        if (!alpha.empty()) {
-            const uint8_t* a = &s.alpha[size_t(y / sc) * s.width];
-            for (int x = 0; x < outW; ++x) alpha[size_t(x)] = a[x / sc];
-        }
-        // The marks are outside the colour; FromRgb555 drops them.
-        FromRgb555(format, s.DestRow(y), alpha.empty() ? nullptr : alpha.data(), outW,
-                   static_cast<uint8_t*>(pixels) + y * rowBytes);
+        const Band& b = L.BandOf(y);
+        out.pixels = static_cast<uint8_t*>(pixels) + std::ptrdiff_t(y) * rowBytes;
+        host::CopyRow(b.Row(b.colour, G, y), s.alphaActive ? b.Row(b.alpha, G, y) : nullptr, G.outWidth(), out);
     }
 }
 
 uint16_t Scaler::at(int x, int y) const {
-    if (x < 0 || y < 0 || x >= outputWidth() || y >= outputHeight()) throw Error("pixel outside the output");
-    return s_->DestRow(y)[x] & 0x7FFF;
+    const State& s = state();
+    const Geometry& G = s.g();
+    if (x < 0 || y < 0 || x >= G.outWidth() || y >= G.outHeight()) throw Error("pixel outside the output");
+    const Band& b = s.layout->BandOf(y);
+    return b.Row(b.colour, G, y)[x] & 0x7FFF;
 }
 
 }  // namespace tovrin

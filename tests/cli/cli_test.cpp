@@ -121,7 +121,8 @@ tool::Picture Gradient(int w, int h, bool alpha) {
 }
 
 // Every output pixel is the input pixel at (x / n, y / n), channels through
-// RGB555, alpha replicated as is.
+// RGB555, alpha replicated as is; the colour under full transparency is the
+// command's own (it takes that of the nearest visible pixel).
 void ExpectReplicated(const tool::Picture& in, const tool::Picture& out, int n) {
     ASSERT_EQ(out.width, in.width * n);
     ASSERT_EQ(out.height, in.height * n);
@@ -129,8 +130,9 @@ void ExpectReplicated(const tool::Picture& in, const tool::Picture& out, int n) 
         for (int x = 0; x < out.width; ++x) {
             const uint8_t* o = &out.rgba[(size_t(y) * out.width + x) * 4];
             const uint8_t* i = &in.rgba[(size_t(y / n) * in.width + x / n) * 4];
-            for (int c = 0; c < 3; ++c) ASSERT_EQ(o[c], Through555(i[c])) << x << "," << y << " channel " << c;
             ASSERT_EQ(o[3], in.hasAlpha ? i[3] : 255) << x << "," << y;
+            if (o[3] == 0) continue;
+            for (int c = 0; c < 3; ++c) ASSERT_EQ(o[c], Through555(i[c])) << x << "," << y << " channel " << c;
         }
 }
 

@@ -1,0 +1,22 @@
+// The row conversions the Scaler calls, chosen by pixel format.
+#pragma once
+
+#include <cstdint>
+
+#include "tovrin/host.hpp"
+
+namespace tovrin::host {
+
+// Throws an Error for a value outside the enumeration.
+void CheckFormat(PixelFormat format);
+
+// Into RGB555 over what `rgb555` held; returns the OR of (new ^ old), so
+// zero means the row is unchanged. `alpha` is written for Rgba8888 only.
+uint16_t ToRgb555Row(PixelFormat format, const uint8_t* in, int count, uint16_t* rgb555, uint8_t* alpha);
+
+// Out of RGB555; for Rgba8888 the alpha comes from `alpha` bytes, a scaled
+// alpha plane (grey pixels, or 8-bit levels), or is 255 when both are null.
+void FromRgb555Row(PixelFormat format, const uint16_t* rgb555, const uint8_t* alpha, const uint16_t* plane,
+                   bool greyPlane, int count, uint8_t* out);
+
+}  // namespace tovrin::host

@@ -1,0 +1,49 @@
+// What the host API knows of each family's writes and cache.
+#include "host/reach.h"
+
+#include <algorithm>
+
+#include "host/extents.h"
+#include "host/module.h"
+
+namespace tovrin::host {
+
+bool IsTableRow(const Entry& entry) {
+    if (!entry.module || !entry.module->table || entry.row < 0) return false;
+    for (int i = 0; i <= entry.row; ++i)
+        if (entry.module->table[i].scale == 0) return false;  // past the terminator
+    const ScalerEntry& row = entry.module->table[entry.row];
+    return row.routine == entry.routine && row.scale == entry.scale && entry.name == row.name;
+}
+
+WriteReach WriteReachOf(const Entry& entry) {
+    if (!IsTableRow(entry)) return {};
+    // Without a change cache: every 1x routine, and the edge-directed
+    // filters (whose 4x forms use the cache as scratch).
+    if (entry.scale == 1 || entry.name == "2xSaI" || entry.name == "Super 2xSaI" || entry.name == "Super Eagle")
+        return {};
+    WriteReach reach;
+    reach.everywhere = false;
+    // The widest neighbourhood a cached routine reads, a row above and below,
+    // with a row to spare.
+    reach.rows = 2;
+    // HQ draws the first three blocks of every row whatever changed.
+    if (entry.name == "HQ2X" || entry.name == "HQ3X" || entry.name == "HQ4X") reach.forcedColumns = 3 * entry.scale;
+    return reach;
+}
+
+size_t CacheBytesOf(const Entry& entry, size_t width, size_t height, size_t srcRowBytes) {
+    const CacheGeometry g{width, height, srcRowBytes};
+    if (IsTableRow(entry)) {
+        const auto scalar = CacheExtentOf(entry.name, entry.scale, false, g);
+        const auto vector = CacheExtentOf(entry.name, entry.scale, true, g);
+        if (scalar) return std::max(*scalar, vector.value_or(0));
+    }
+    // What every routine fits in: the 4x edge-directed intermediate picture,
+    // or a cache with the source's row stride.
+    return std::max((4 * width + 8) * 2 * height, srcRowBytes * height);
+}
+
+bool DrawsFields(const Entry& entry) { return entry.name == "Interleaved"; }
+
+}  // namespace tovrin::host

@@ -1,0 +1,37 @@
+// Which destination rows a routine of the module's table can write in a
+// frame, so that the Scaler scans only those for the pixels written.
+#pragma once
+
+#include <cstddef>
+
+#include "tovrin/host.hpp"
+
+namespace tovrin::host {
+
+struct WriteReach {
+    // The routine keeps no change cache and may write anywhere every call
+    // (and so does any routine the host API does not know).
+    bool everywhere = true;
+    // Source rows on either side of a changed source row whose blocks the
+    // routine may rewrite.
+    int rows = 0;
+    // Destination columns at the start of every row that the routine
+    // rewrites every call, changed or not.
+    int forcedColumns = 0;
+};
+
+// Only for an entry that is the module's own table row, unchanged.
+WriteReach WriteReachOf(const Entry& entry);
+
+// Bytes of cache the entry's routine uses for a picture of this geometry:
+// the larger of its scalar and vector forms' extents, or the largest extent
+// of any routine when the entry is not the module's own row.
+size_t CacheBytesOf(const Entry& entry, size_t width, size_t height, size_t srcRowBytes);
+
+// Whether the entry's routine draws one field of alternate rows per call.
+bool DrawsFields(const Entry& entry);
+
+// Whether the entry is the module's own table row, unchanged.
+bool IsTableRow(const Entry& entry);
+
+}  // namespace tovrin::host
