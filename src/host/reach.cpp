@@ -28,7 +28,13 @@ WriteReach WriteReachOf(const Entry& entry) {
     // with a row to spare.
     reach.rows = 2;
     // HQ draws the first three blocks of every row whatever changed.
-    if (entry.name == "HQ2X" || entry.name == "HQ3X" || entry.name == "HQ4X") reach.forcedColumns = 3 * entry.scale;
+    if (entry.name == "HQ2X" || entry.name == "HQ3X" || entry.name == "HQ4X") reach.leadColumns = 3 * entry.scale;
+    // "Interpolated" and "Blur" compare the pixel after a row's end with
+    // cache entries they never write (a spare, or the next row's first
+    // pixel), so a row's last unit is redrawn on most calls; "Blur" also
+    // redraws its last row, whose lower neighbours it never caches.
+    if (entry.name.rfind("Interpolated", 0) == 0 || entry.name == "Blur") reach.trailColumns = 8 * entry.scale;
+    if (entry.name == "Blur") reach.lastRow = true;
     return reach;
 }
 

@@ -15,9 +15,12 @@ struct WriteReach {
     // Source rows on either side of a changed source row whose blocks the
     // routine may rewrite.
     int rows = 0;
-    // Destination columns at the start of every row that the routine
-    // rewrites every call, changed or not.
-    int forcedColumns = 0;
+    // Destination columns at the start and at the end of every row that the
+    // routine may rewrite on any call, changed or not.
+    int leadColumns = 0;
+    int trailColumns = 0;
+    // Whether it may rewrite the whole last source row on any call.
+    bool lastRow = false;
 };
 
 // Only for an entry that is the module's own table row, unchanged.

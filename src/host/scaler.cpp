@@ -42,10 +42,14 @@ constexpr int kRowsAbove = 2;
 constexpr int kRowsBelow = 3;
 
 // Source rows drawn above and below a band's own rows, and the fewest rows
-// a band has of its own. The halo is even, so every band starts on an even
-// row as the whole picture does (fields and scanlines keep their parity).
+// a band has of its own. Bands start on multiples of four rows, so that
+// every pattern tied to the destination row starts there as at the top of
+// the picture: fields and scanlines alternate rows, the "Arcade" dot pattern
+// repeats every four output rows.
+constexpr int kRowAlign = 4;
 constexpr int kHalo = 4;
 constexpr int kMinBandRows = 16;
+static_assert(kHalo % kRowAlign == 0);
 constexpr int kMaxThreads = 64;
 
 // Output rows are reported in strips of this many source rows.
@@ -255,8 +259,8 @@ std::vector<Band> Partition(const Geometry& g, int threads) {
     std::vector<Band> bands(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         Band& b = bands[size_t(i)];
-        b.first = int(int64_t(i) * g.paddedHeight / n) & ~1;
-        b.last = i + 1 == n ? g.paddedHeight : int(int64_t(i + 1) * g.paddedHeight / n) & ~1;
+        b.first = int(int64_t(i) * g.paddedHeight / n) / kRowAlign * kRowAlign;
+        b.last = i + 1 == n ? g.paddedHeight : int(int64_t(i + 1) * g.paddedHeight / n) / kRowAlign * kRowAlign;
         b.top = i == 0 ? 0 : std::max(0, b.first - kHalo);
         b.bottom = i + 1 == n ? g.paddedHeight : std::min(g.paddedHeight, b.last + kHalo);
     }
@@ -546,7 +550,10 @@ void Scaler::State::DrawBand(int index) {
                                   reinterpret_cast<uint16_t*>(b.alpha.dest.get()), G.dstRowBytes, G.paddedWidth, rows);
 
     const int outW = G.outWidth(), outH = G.outHeight(), columns = G.paddedWidth * G.scale;
-    const int forced = std::min(columns, RoundUp(config.reach.forcedColumns, 8));
+    const host::WriteReach& reach = config.reach;
+    const int lead = std::min(columns, RoundUp(reach.leadColumns, 8));
+    const int trail = std::max(lead, columns - RoundUp(reach.trailColumns, 8));
+    const int lastRow = reach.lastRow ? (G.paddedHeight - 1) * G.scale : INT_MAX;
     host::OutRow out;
     out.greyAlpha = config.greyAlpha;
     if (haveOutput) out.format = output.format;
@@ -556,12 +563,14 @@ void Scaler::State::DrawBand(int index) {
         uint16_t* alpha = alphaActive ? b.Row(b.alpha, G, y) : nullptr;
         if (haveOutput) out.pixels = static_cast<uint8_t*>(output.pixels) + std::ptrdiff_t(y) * output.rowBytes;
         host::RowStat& stat = L.stats[size_t(y)];
-        if (L.scan[size_t(y / G.scale)])
-            stat = host::ScanRow(colour, alpha, columns, outW, scanOut);
-        else if (forced > 0)
-            stat = host::ScanRow(colour, alpha, forced, outW, scanOut);
-        else
-            stat = host::RowStat{};
+        stat = host::RowStat{};
+        if (L.scan[size_t(y / G.scale)] || y >= lastRow) {
+            host::ScanRow(colour, alpha, 0, columns, outW, scanOut, stat);
+        } else {
+            // Only the units redrawn whatever changed.
+            if (lead > 0) host::ScanRow(colour, alpha, 0, lead, outW, scanOut, stat);
+            if (trail < columns) host::ScanRow(colour, alpha, trail, columns, outW, scanOut, stat);
+        }
         if (haveOutput && wholeOutput) host::CopyRow(colour, alpha, outW, out);
     }
 }

@@ -48,15 +48,14 @@ void Convert(const uint16_t* colour, const uint16_t* alpha, int from, int to, co
 
 }  // namespace
 
-RowStat ScanRow(uint16_t* colour, uint16_t* alpha, int columns, int visible, const OutRow* out) {
-    RowStat stat;
+void ScanRow(uint16_t* colour, uint16_t* alpha, int from, int to, int visible, const OutRow* out, RowStat& stat) {
     int runStart = -1;
     const auto flush = [&](int end) {
         if (runStart < 0) return;
         if (out) Convert(colour, alpha, runStart, end < visible ? end : visible, *out);
         runStart = -1;
     };
-    for (int x = 0; x < columns; x += 8) {
+    for (int x = from; x < to; x += 8) {
         uint64_t g0 = Gone(colour + x), g1 = Gone(colour + x + 4);
         if (alpha) {
             g0 |= Gone(alpha + x);
@@ -79,11 +78,10 @@ RowStat ScanRow(uint16_t* colour, uint16_t* alpha, int columns, int visible, con
         stat.written += unsigned(__builtin_popcountll(g0) + __builtin_popcountll(g1));
         const int lo = g0 ? x + __builtin_ctzll(g0) / 16 : x + 4 + __builtin_ctzll(g1) / 16;
         const int hi = g1 ? x + 4 + (63 - __builtin_clzll(g1)) / 16 : x + (63 - __builtin_clzll(g0)) / 16;
-        if (stat.last < 0) stat.first = lo;
-        stat.last = hi;
+        if (stat.last < 0 || lo < stat.first) stat.first = lo;
+        if (hi > stat.last) stat.last = hi;
     }
-    flush(columns);
-    return stat;
+    flush(to);
 }
 
 void CopyRow(const uint16_t* colour, const uint16_t* alpha, int visible, const OutRow& out) {

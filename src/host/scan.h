@@ -27,13 +27,13 @@ struct OutRow {
     bool greyAlpha = false;     // the alpha plane holds grey pixels, not levels
 };
 
-// Scans `columns` pixels (a multiple of 8) of a destination row and, when
-// `alpha` is not null, of the alpha plane's row beside it: a pixel counts as
-// written when its mark is gone in either. Counts the written pixels among
-// the first `visible` columns, marks every written pixel again and, when
-// `out` is not null, converts the groups of eight pixels that hold written
-// ones (clipped to the visible columns) to it.
-RowStat ScanRow(uint16_t* colour, uint16_t* alpha, int columns, int visible, const OutRow* out);
+// Scans columns `from` to `to` (multiples of 8) of a destination row and,
+// when `alpha` is not null, of the alpha plane's row beside it: a pixel
+// counts as written when its mark is gone in either. Adds the written pixels
+// among the first `visible` columns to `stat`, marks every written pixel
+// again and, when `out` is not null, converts the groups of eight pixels that
+// hold written ones (clipped to the visible columns) to it.
+void ScanRow(uint16_t* colour, uint16_t* alpha, int from, int to, int visible, const OutRow* out, RowStat& stat);
 
 // Converts the first `visible` columns to `out`, written or not.
 void CopyRow(const uint16_t* colour, const uint16_t* alpha, int visible, const OutRow& out);

@@ -1,0 +1,174 @@
+// Every row of the table through a Scaler on one, two and three threads,
+// over moving pictures: every frame's picture, its count of pixels written,
+// its rows and its rectangles are those of a plain host that draws the whole
+// picture in one call and scans the whole destination.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "reference.h"
+#include "tovrin/host.hpp"
+
+namespace tovrin {
+void PrintTo(const Rect& r, std::ostream* os) { *os << "{" << r.x << "," << r.y << " " << r.width << "x" << r.height << "}"; }
+}  // namespace tovrin
+
+namespace {
+
+using tovrin::PixelFormat;
+using tovrin::test::Frame;
+using tovrin::test::Movie;
+using tovrin::test::ReferenceHost;
+
+const tovrin::Library& Lib() {
+    static const tovrin::Library lib(TOVRIN_MODULE_PATH);
+    return lib;
+}
+
+std::string Label(const tovrin::Entry& e) { return "\"" + e.name + "\" " + std::to_string(e.scale) + "x"; }
+
+void ExpectSameReport(const tovrin::FrameReport& got, const tovrin::FrameReport& want) {
+    EXPECT_EQ(got.pixelsWritten, want.pixelsWritten);
+    EXPECT_EQ(got.pixelsTotal, want.pixelsTotal);
+    EXPECT_EQ(got.firstRow, want.firstRow);
+    EXPECT_EQ(got.lastRow, want.lastRow);
+    EXPECT_EQ(got.rects, want.rects);
+}
+
+void ExpectSamePicture(const tovrin::Scaler& s, const ReferenceHost& ref) {
+    std::vector<uint16_t> out(size_t(s.outputWidth()) * size_t(s.outputHeight()));
+    s.read(out.data(), std::ptrdiff_t(s.outputWidth()) * 2, PixelFormat::Rgb555);
+    for (int y = 0; y < ref.outHeight(); ++y)
+        for (int x = 0; x < ref.outWidth(); ++x)
+            ASSERT_EQ(out[size_t(y) * size_t(ref.outWidth()) + size_t(x)], ref.pixel(x, y)) << x << "," << y;
+}
+
+struct Size {
+    int width, height;
+};
+
+// Three bands at three threads for both; the second needs padding.
+constexpr Size kSizes[] = {{40, 52}, {37, 51}};
+constexpr int kFrames = 14;
+
+TEST(HostBands, EveryRowAtOneTwoAndThreeThreadsDrawsAndReportsWhatOneCallDoes) {
+    for (const tovrin::Entry& e : Lib().entries())
+        for (const Size size : kSizes)
+            for (int threads = 1; threads <= 3; ++threads) {
+                tovrin::Scaler s(e, size.width, size.height, tovrin::ScalerOptions{threads});
+                ASSERT_EQ(s.bands(), threads);
+                ReferenceHost ref(e, size.width, size.height);
+                Movie movie(size.width, size.height, uint32_t(e.row * 7 + threads));
+                for (int i = 0; i < kFrames; ++i) {
+                    SCOPED_TRACE(Label(e) + " " + std::to_string(size.width) + "x" + std::to_string(size.height) +
+                                 ", " + std::to_string(threads) + " threads, frame " + std::to_string(i));
+                    const Frame& f = i == 0 ? movie.frame() : movie.Next();
+                    const tovrin::FrameReport got = s.draw(f.pixels.data(), f.rowBytes(), PixelFormat::Rgb555);
+                    ref.Draw(f);
+                    ExpectSameReport(got, ref.Report());
+                    ExpectSamePicture(s, ref);
+                    if (HasFailure()) return;
+                }
+            }
+}
+
+// The rectangles cover what was written and are no larger than that.
+TEST(HostBands, RectanglesHoldEveryWrittenPixelAndTouchOneOnEachEdge) {
+    for (const char* name : {"HQ3X", "Plain", "Simple Smoothing", "Interleaved", "Blur"}) {
+        const tovrin::Entry e = Lib().find(name, name == std::string("Plain") ? 3 : 0);
+        tovrin::Scaler s(e, 64, 70, tovrin::ScalerOptions{2});
+        ReferenceHost ref(e, 64, 70);
+        Movie movie(64, 70, 99);
+        for (int i = 0; i < 20; ++i) {
+            SCOPED_TRACE(Label(e) + " frame " + std::to_string(i));
+            const Frame& f = i == 0 ? movie.frame() : movie.Next();
+            const tovrin::FrameReport r = s.draw(f.pixels.data(), f.rowBytes(), PixelFormat::Rgb555);
+            ref.Draw(f);
+            const auto inside = [&](int x, int y) {
+                for (const tovrin::Rect& b : r.rects)
+                    if (x >= b.x && x < b.x + b.width && y >= b.y && y < b.y + b.height) return true;
+                return false;
+            };
+            for (int y = 0; y < ref.outHeight(); ++y)
+                for (int x = 0; x < ref.outWidth(); ++x)
+                    if (ref.written(x, y)) ASSERT_TRUE(inside(x, y)) << x << "," << y;
+            for (const tovrin::Rect& b : r.rects) {
+                bool top = false, bottom = false, left = false, right = false;
+                for (int x = b.x; x < b.x + b.width; ++x) {
+                    top |= ref.written(x, b.y);
+                    bottom |= ref.written(x, b.y + b.height - 1);
+                }
+                for (int y = b.y; y < b.y + b.height; ++y) {
+                    left |= ref.written(b.x, y);
+                    right |= ref.written(b.x + b.width - 1, y);
+                }
+                EXPECT_TRUE(top && bottom && left && right) << b.x << "," << b.y << " " << b.width << "x" << b.height;
+            }
+        }
+    }
+}
+
+// A host with worker threads of its own runs the bands, in any order, from
+// any thread; drawn into its own picture, that picture is the whole frame.
+TEST(HostBands, AHostsOwnThreadsRunTheBandsIntoItsPicture) {
+    for (const char* name : {"HQ4X", "Super Eagle", "Horizontal 50%", "Interleaved"}) {
+        const tovrin::Entry e = Lib().find(name, name == std::string("Interleaved") ? 3 : 0);
+        tovrin::Scaler s(e, 48, 64, tovrin::ScalerOptions{3});
+        ReferenceHost ref(e, 48, 64);
+        Movie movie(48, 64, 5);
+        std::vector<uint32_t> picture(size_t(s.outputWidth()) * size_t(s.outputHeight()));
+        const tovrin::Output out{picture.data(), std::ptrdiff_t(s.outputWidth()) * 4, PixelFormat::Xrgb8888};
+        for (int i = 0; i < 12; ++i) {
+            SCOPED_TRACE(Label(e) + " frame " + std::to_string(i));
+            const Frame& f = i == 0 ? movie.frame() : movie.Next();
+            std::vector<uint32_t> in(f.pixels.size());
+            tovrin::FromRgb555(PixelFormat::Xrgb8888, f.pixels.data(), nullptr, int(in.size()), in.data());
+            s.begin(in.data(), std::ptrdiff_t(f.width) * 4, PixelFormat::Xrgb8888, out);
+            std::vector<std::thread> threads;
+            for (int b = s.bands() - 1; b >= 0; --b) threads.emplace_back([&s, b] { s.drawBand(b); });
+            for (auto& t : threads) t.join();
+            const tovrin::FrameReport got = s.end();
+            ref.Draw(f);
+            ExpectSameReport(got, ref.Report());
+            for (int y = 0; y < ref.outHeight(); ++y)
+                for (int x = 0; x < ref.outWidth(); ++x) {
+                    uint32_t want;
+                    const uint16_t p = ref.pixel(x, y);
+                    tovrin::FromRgb555(PixelFormat::Xrgb8888, &p, nullptr, 1, &want);
+                    ASSERT_EQ(picture[size_t(y) * size_t(ref.outWidth()) + size_t(x)], want) << x << "," << y;
+                }
+        }
+    }
+}
+
+// Two Scalers of one "Interleaved" entry in two threads: each gets both of
+// its fields right, although the routine keeps one field flag for all its
+// callers. Both fields together show every pixel replicated.
+TEST(HostBands, TwoInterleavedScalersInTwoThreadsDrawWholeFrames) {
+    const tovrin::Entry e = Lib().find("Interleaved", 2);
+    std::string faults[2];
+    const auto run = [&](int id) {
+        tovrin::Scaler s(e, 16, 8);
+        Movie movie(16, 8, uint32_t(id + 1));
+        std::vector<uint16_t> out(size_t(s.outputWidth()) * size_t(s.outputHeight()));
+        for (int i = 0; i < 3000 && faults[id].empty(); ++i) {
+            const Frame& f = movie.Next();
+            s.draw(f.pixels.data(), f.rowBytes(), PixelFormat::Rgb555);
+            s.read(out.data(), std::ptrdiff_t(s.outputWidth()) * 2, PixelFormat::Rgb555);
+            for (int y = 0; y < s.outputHeight(); ++y)
+                for (int x = 0; x < s.outputWidth(); ++x)
+                    if (out[size_t(y) * size_t(s.outputWidth()) + size_t(x)] != f.at(x / 2, y / 2))
+                        faults[id] = "frame " + std::to_string(i) + " pixel " + std::to_string(x) + "," +
+                                     std::to_string(y);
+        }
+    };
+    std::thread a(run, 0), b(run, 1);
+    a.join();
+    b.join();
+    EXPECT_EQ(faults[0], "");
+    EXPECT_EQ(faults[1], "");
+}
+
+}  // namespace
