@@ -93,7 +93,9 @@ TEST(HostBands, RectanglesHoldEveryWrittenPixelAndTouchOneOnEachEdge) {
             };
             for (int y = 0; y < ref.outHeight(); ++y)
                 for (int x = 0; x < ref.outWidth(); ++x)
-                    if (ref.written(x, y)) ASSERT_TRUE(inside(x, y)) << x << "," << y;
+                    if (ref.written(x, y)) {
+                        ASSERT_TRUE(inside(x, y)) << x << "," << y;
+                    }
             for (const tovrin::Rect& b : r.rects) {
                 bool top = false, bottom = false, left = false, right = false;
                 for (int x = b.x; x < b.x + b.width; ++x) {

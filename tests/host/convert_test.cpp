@@ -1,0 +1,159 @@
+// The row conversions: every vector form against its reference form over
+// every 16-bit input and every 24-bit colour, the reference forms against
+// the channel arithmetic they stand for, and the fill of hidden colours.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "host/alpha.h"
+#include "host/convert.h"
+#include "tovrin/host.hpp"
+
+namespace {
+
+using namespace tovrin::host;
+
+// Every 16-bit value, and a count that leaves a tail after the groups of
+// eight.
+constexpr int kAll16 = 65536 + 5;
+std::vector<uint16_t> All16() {
+    std::vector<uint16_t> v(kAll16);
+    for (int i = 0; i < kAll16; ++i) v[size_t(i)] = uint16_t(i * 40503u);  // every value once, shuffled
+    return v;
+}
+
+unsigned Narrow(unsigned v, unsigned max) { return (v * 31 + max / 2) / max; }
+
+TEST(HostConvert, SixteenBitInputsAgreeWithTheChannelArithmetic) {
+    const std::vector<uint16_t> in = All16();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(in.data());
+    std::vector<uint16_t> c(kAll16, 0x1234), v(kAll16, 0x1234);
+    EXPECT_EQ(Rgb555ToRgb555Row_C(bytes, kAll16, c.data()), Rgb555ToRgb555Row_Vector(bytes, kAll16, v.data()));
+    EXPECT_EQ(c, v);
+    for (int i = 0; i < kAll16; ++i) ASSERT_EQ(c[size_t(i)], in[size_t(i)] & 0x7FFF);
+    EXPECT_EQ(Rgb565ToRgb555Row_C(bytes, kAll16, c.data()), Rgb565ToRgb555Row_Vector(bytes, kAll16, v.data()));
+    EXPECT_EQ(c, v);
+    for (int i = 0; i < kAll16; ++i) {
+        const unsigned p = in[size_t(i)];
+        ASSERT_EQ(c[size_t(i)], ((p >> 11) << 10) | (Narrow((p >> 5) & 63, 63) << 5) | (p & 31)) << p;
+    }
+}
+
+TEST(HostConvert, EveryColourOfTheWideFormatsAgrees) {
+    constexpr int kCount = (1 << 24) + 3;
+    std::vector<uint32_t> xrgb(kCount), rgba(kCount);
+    std::mt19937 rng(1);
+    for (int i = 0; i < kCount; ++i) {
+        const uint32_t rgb = uint32_t(i) & 0xFFFFFF;
+        xrgb[size_t(i)] = rgb | (rng() << 24);  // the X byte is ignored
+        const uint8_t bytes[4] = {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), uint8_t(i * 7)};
+        std::memcpy(&rgba[size_t(i)], bytes, 4);
+    }
+    std::vector<uint16_t> c(kCount), v(kCount);
+    std::vector<uint8_t> ca(kCount), va(kCount);
+    const auto* x = reinterpret_cast<const uint8_t*>(xrgb.data());
+    EXPECT_EQ(Xrgb8888ToRgb555Row_C(x, kCount, c.data()), Xrgb8888ToRgb555Row_Vector(x, kCount, v.data()));
+    EXPECT_EQ(c, v);
+    for (int i = 0; i < kCount; i += 997) {
+        const uint32_t p = xrgb[size_t(i)];
+        ASSERT_EQ(c[size_t(i)], (Narrow((p >> 16) & 255, 255) << 10) | (Narrow((p >> 8) & 255, 255) << 5) |
+                                    Narrow(p & 255, 255));
+    }
+    const auto* r = reinterpret_cast<const uint8_t*>(rgba.data());
+    EXPECT_EQ(Rgba8888ToRgb555Row_C(r, kCount, c.data(), ca.data()),
+              Rgba8888ToRgb555Row_Vector(r, kCount, v.data(), va.data()));
+    EXPECT_EQ(c, v);
+    EXPECT_EQ(ca, va);
+    for (int i = 0; i < kCount; ++i) ASSERT_EQ(ca[size_t(i)], uint8_t(i * 7));
+}
+
+// The returned difference tells whether anything changed, tails included.
+TEST(HostConvert, TheDifferenceReturnedSeesEveryPixel) {
+    for (int count = 0; count <= 19; ++count)
+        for (int changed = 0; changed < count; ++changed) {
+            std::vector<uint32_t> in(size_t(count), 0x00102030);
+            std::vector<uint16_t> c(static_cast<size_t>(count)), v(static_cast<size_t>(count));
+            const auto* b = reinterpret_cast<const uint8_t*>(in.data());
+            Xrgb8888ToRgb555Row_C(b, count, c.data());
+            Xrgb8888ToRgb555Row_Vector(b, count, v.data());
+            EXPECT_EQ(Xrgb8888ToRgb555Row_Vector(b, count, v.data()), 0);
+            in[size_t(changed)] = 0x00FFFFFF;
+            EXPECT_NE(Xrgb8888ToRgb555Row_Vector(b, count, v.data()), 0) << count << " " << changed;
+            EXPECT_NE(Xrgb8888ToRgb555Row_C(b, count, c.data()), 0);
+            EXPECT_EQ(c, v);
+        }
+}
+
+TEST(HostConvert, OutputFormatsAgreeForEveryInput) {
+    const std::vector<uint16_t> in = All16();  // bit 15 set on half: it is not colour
+    std::vector<uint8_t> alpha(kAll16);
+    for (int i = 0; i < kAll16; ++i) alpha[size_t(i)] = uint8_t(i * 13);
+    std::vector<uint8_t> c(size_t(kAll16) * 4), v(c.size());
+    const auto same = [&](const char* what) { EXPECT_EQ(c, v) << what; };
+    Rgb555ToRgb555Row_C(in.data(), kAll16, c.data());
+    Rgb555ToRgb555Row_Vector(in.data(), kAll16, v.data());
+    same("rgb555");
+    Rgb555ToRgb565Row_C(in.data(), kAll16, c.data());
+    Rgb555ToRgb565Row_Vector(in.data(), kAll16, v.data());
+    same("rgb565");
+    Rgb555ToXrgb8888Row_C(in.data(), kAll16, c.data());
+    Rgb555ToXrgb8888Row_Vector(in.data(), kAll16, v.data());
+    same("xrgb8888");
+    for (int i = 0; i < kAll16; ++i) {
+        const unsigned p = in[size_t(i)];
+        uint32_t got;
+        std::memcpy(&got, &c[size_t(i) * 4], 4);
+        ASSERT_EQ(got, 0xFF000000u | uint32_t(tovrin::Widen5((p >> 10) & 31)) << 16 |
+                           uint32_t(tovrin::Widen5((p >> 5) & 31)) << 8 | tovrin::Widen5(p & 31));
+    }
+    for (const bool grey : {false, true}) {
+        Rgb555ToRgba8888Row_C(in.data(), nullptr, in.data(), grey, kAll16, c.data());
+        Rgb555ToRgba8888Row_Vector(in.data(), nullptr, in.data(), grey, kAll16, v.data());
+        same(grey ? "rgba, grey plane" : "rgba, level plane");
+        for (int i = 0; i < kAll16; ++i) {
+            const unsigned p = in[size_t(i)];
+            ASSERT_EQ(c[size_t(i) * 4 + 3], grey ? tovrin::Widen5((p >> 5) & 31) : uint8_t(p));
+        }
+    }
+    Rgb555ToRgba8888Row_C(in.data(), alpha.data(), nullptr, false, kAll16, c.data());
+    Rgb555ToRgba8888Row_Vector(in.data(), alpha.data(), nullptr, false, kAll16, v.data());
+    same("rgba, alpha bytes");
+    Rgb555ToRgba8888Row_C(in.data(), nullptr, nullptr, false, kAll16, c.data());
+    Rgb555ToRgba8888Row_Vector(in.data(), nullptr, nullptr, false, kAll16, v.data());
+    same("rgba, opaque");
+    for (int i = 0; i < kAll16; ++i) ASSERT_EQ(c[size_t(i) * 4 + 3], 255);
+}
+
+TEST(HostAlpha, HiddenColoursTakeTheNearestVisibleOnes) {
+    // . transparent, letters visible colours; the hidden colour is 9.
+    const char* rows[] = {
+        "....",
+        ".a..",
+        "...b",
+    };
+    std::vector<uint16_t> colours(12, 9);
+    std::vector<uint8_t> alpha(12, 0);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            if (rows[y][x] != '.') {
+                colours[size_t(y * 4 + x)] = uint16_t(rows[y][x]);
+                alpha[size_t(y * 4 + x)] = 1;
+            }
+    FillHiddenColours(colours.data(), alpha.data(), 4, 3);
+    const char* want[] = {
+        "aaab",
+        "aaab",
+        "aabb",
+    };
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(colours[size_t(y * 4 + x)], uint16_t(want[y][x])) << x << "," << y;
+    // Nothing visible: nothing to take, nothing changes.
+    std::vector<uint16_t> hidden(6, 9);
+    std::vector<uint8_t> none(6, 0);
+    FillHiddenColours(hidden.data(), none.data(), 3, 2);
+    EXPECT_EQ(hidden, std::vector<uint16_t>(6, 9));
+}
+
+}  // namespace
