@@ -65,7 +65,8 @@ TEST(HostAlpha, NoHiddenColourShowsInAnyVisiblePixelOfAnyRow) {
         tovrin::Scaler s(e, sprite.width, sprite.height);
         const std::vector<uint8_t> out = Draw(s, sprite);
         for (size_t i = 0; i < out.size(); i += 4) {
-            if (out[i + 3] > 0) ASSERT_EQ(out[i], 0) << Label(e) << " pixel " << i / 4;  // no red, so no magenta
+            if (out[i + 3] == 0) continue;
+            ASSERT_EQ(out[i], 0) << Label(e) << " pixel " << i / 4;  // no red, so no magenta
         }
     }
 }
