@@ -1,79 +1,217 @@
-// What the host API adds to a routine: the same 320 x 240 "Plain" 2x frame
-// through the raw routine and through a Scaler (copy into the owned source
-// with its margins, the call, the pass that finds the written pixels), for a
-// frame equal to the previous one and for a wholly new one, in RGB555 and in
-// XRGB8888 with the output read back.
+// What the host API adds to a routine. Each iteration draws the same frame
+// three ways, one after another: the raw routine over buffers a host keeps
+// itself (the frame already in RGB555, as the routine wants it), a Scaler
+// drawing it into the host's picture in the host's format (the frame read
+// in, the routine, the pixels written found, counted, marked again and
+// written out), and a memcpy of what the Scaler must move at the least: the
+// output picture for a frame that changed everywhere, the input picture for
+// one that did not change or changed a little. The counters are the mean
+// times of the three, the Scaler's own cost (its time less the routine's)
+// and that cost over the memcpy.
+//
+//   Host/<entry>/<size>/<format>/<frame>     unchanged, sprite or full
+//   HostThreads/<entry>                      640x480 full frames, one thread
+//                                            against two (wall time)
 #include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <string>
 #include <vector>
 
-#include "frame/routines.h"
 #include "tovrin/host.hpp"
 
 namespace {
 
-constexpr int kWidth = 320, kHeight = 240, kScale = 2;
+using tovrin::PixelFormat;
 
-std::vector<uint16_t> Picture(uint32_t seed) {
-    std::vector<uint16_t> p(size_t(kWidth) * kHeight);
-    std::mt19937 rng(seed);
-    for (auto& v : p) v = uint16_t(rng() & 0x7FFF);
-    return p;
+const tovrin::Library& Lib() {
+    static const tovrin::Library lib;
+    return lib;
 }
 
-tovrin::Entry PlainEntry() {
-    tovrin::Entry e;
-    e.name = "Plain";
-    e.scale = kScale;
-    e.routine = tovrin::Plain_2x;
-    return e;
+double ThreadSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
-void RawRoutine(benchmark::State& state) {
-    const bool changing = state.range(0);
-    const std::vector<uint16_t> a = Picture(1), b = Picture(2);
-    std::vector<uint16_t> dst(size_t(kWidth) * kScale * kHeight * kScale);
-    std::vector<uint8_t> cache(size_t(kWidth) * 2 * kHeight, 0xFF);
-    bool flip = false;
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Pixel art of a dozen colours in blocks and runs, and a 16 x 16 sprite.
+struct Scene {
+    int width, height;
+    std::vector<uint16_t> background, frame;
+    Scene(int w, int h) : width(w), height(h), background(size_t(w) * size_t(h)), frame(background.size()) {
+        std::mt19937 rng(7);
+        std::vector<uint16_t> palette;
+        for (int i = 0; i < 12; ++i) palette.push_back(uint16_t(rng() & 0x7FFF));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const unsigned cell = unsigned((x / 6) * 31 + (y / 4) * 17 + ((x + y) / 9) * 5);
+                background[size_t(y) * size_t(w) + size_t(x)] = palette[(cell + (rng() % 16 == 0)) % palette.size()];
+            }
+        frame = background;
+    }
+    // The sprite at column x of row 100, over the background.
+    void Sprite(int x) {
+        frame = background;
+        for (int y = 0; y < 16; ++y)
+            for (int i = 0; i < 16; ++i)
+                if ((i - 8) * (i - 8) + (y - 8) * (y - 8) < 60)
+                    frame[size_t(100 + y) * size_t(width) + size_t(x + i)] = uint16_t(0x7C00 | (y * 2) | (i << 5));
+    }
+    // A picture in which every pixel differs from the background.
+    void Everything(bool flip) {
+        for (size_t i = 0; i < frame.size(); ++i) frame[i] = flip ? uint16_t(background[i] ^ 0x2108) : background[i];
+    }
+};
+
+// The raw routine over host buffers that keep its guarantees.
+struct RawHost {
+    int width, height, scale, stride;
+    std::vector<uint16_t> source, dest;
+    std::vector<uint8_t> cache;
+    tovrin::Entry entry;
+    RawHost(const tovrin::Entry& e, int w, int h)
+        : width(w),
+          height(h),
+          scale(e.scale),
+          stride(w + 16),
+          source(size_t(stride) * size_t(h + 6)),
+          dest(size_t(w) * size_t(e.scale) * size_t(h) * size_t(e.scale) + 8),
+          cache(std::max(size_t(4 * w + 8) * 2 * size_t(h), size_t(stride) * 2 * size_t(h)), 0xFF),
+          entry(e) {}
+    uint16_t* Row(int y) { return source.data() + size_t(y + 2) * size_t(stride) + 8; }
+    void Load(const std::vector<uint16_t>& frame) {
+        for (int y = -2; y < height + 4; ++y) {
+            const uint16_t* in = &frame[size_t(std::clamp(y, 0, height - 1)) * size_t(width)];
+            uint16_t* row = Row(y);
+            std::memcpy(row, in, size_t(width) * 2);
+            std::fill(row - 8, row, in[0]);
+            std::fill(row + width, row + width + 8, in[width - 1]);
+        }
+    }
+    void Draw() {
+        entry.routine(Row(0), 2 * stride, cache.data(), dest.data(), 2 * width * scale, width, height);
+    }
+};
+
+enum Kind { kUnchanged, kSprite, kFull };
+
+void Host(benchmark::State& state, const char* name, int width, int height, PixelFormat format, Kind kind) {
+    const tovrin::Entry entry = Lib().find(name, name == std::string("Plain") ? 3 : 0);
+    Scene scene(width, height);
+    RawHost raw(entry, width, height);
+    tovrin::Scaler scaler(entry, width, height);
+    const int bpp = tovrin::BytesPerPixel(format);
+    const int outW = width * entry.scale, outH = height * entry.scale;
+    std::vector<uint8_t> in(size_t(width) * size_t(height) * size_t(bpp));
+    std::vector<uint8_t> out(size_t(outW) * size_t(outH) * size_t(bpp));
+    const tovrin::Output output{out.data(), std::ptrdiff_t(outW) * bpp, format};
+    const size_t floorBytes = kind == kFull ? out.size() : in.size();
+    std::vector<uint8_t> copyFrom(floorBytes, 1), copyTo(floorBytes);
+
+    int step = 0;
+    const auto next = [&] {
+        ++step;
+        if (kind == kSprite) scene.Sprite(40 + step % 200);
+        if (kind == kFull) scene.Everything(step % 2);
+        tovrin::FromRgb555(format, scene.frame.data(), nullptr, int(scene.frame.size()), in.data());
+        raw.Load(scene.frame);
+    };
+    // Both start from a drawn frame, as in a running host.
+    next();
+    raw.Draw();
+    scaler.draw(in.data(), std::ptrdiff_t(width) * bpp, format, output);
+
+    double rawTime = 0, scalerTime = 0, floorTime = 0;
     for (auto _ : state) {
-        const auto& src = changing && (flip = !flip) ? b : a;
-        tovrin::Plain_2x(src.data(), 2 * kWidth, cache.data(), dst.data(), 2 * kWidth * kScale, kWidth, kHeight);
+        if (kind != kUnchanged) next();
+        double t = ThreadSeconds();
+        raw.Draw();
+        double u = ThreadSeconds();
+        rawTime += u - t;
+        t = ThreadSeconds();
+        scaler.draw(in.data(), std::ptrdiff_t(width) * bpp, format, output);
+        u = ThreadSeconds();
+        scalerTime += u - t;
+        state.SetIterationTime(u - t);
+        t = ThreadSeconds();
+        std::memcpy(copyTo.data(), copyFrom.data(), floorBytes);
         benchmark::ClobberMemory();
+        floorTime += ThreadSeconds() - t;
     }
+    const double n = double(state.iterations());
+    state.counters["raw_us"] = 1e6 * rawTime / n;
+    state.counters["scaler_us"] = 1e6 * scalerTime / n;
+    state.counters["own_us"] = 1e6 * (scalerTime - rawTime) / n;
+    state.counters["floor_us"] = 1e6 * floorTime / n;
+    state.counters["own_per_floor"] = (scalerTime - rawTime) / floorTime;
 }
-BENCHMARK(RawRoutine)->Arg(0)->Arg(1)->ArgName("changing");
 
-void ScalerRgb555(benchmark::State& state) {
-    const bool changing = state.range(0);
-    const std::vector<uint16_t> a = Picture(1), b = Picture(2);
-    tovrin::Scaler scaler(PlainEntry(), kWidth, kHeight);
-    bool flip = false;
-    for (auto _ : state) {
-        const auto& src = changing && (flip = !flip) ? b : a;
-        benchmark::DoNotOptimize(scaler.draw(src.data(), 2 * kWidth, tovrin::PixelFormat::Rgb555));
-    }
-}
-BENCHMARK(ScalerRgb555)->Arg(0)->Arg(1)->ArgName("changing");
+const char* const kEntries[] = {"Plain", "HQ3X", "Super 2xSaI"};
 
-void ScalerXrgbWithReadBack(benchmark::State& state) {
-    const bool changing = state.range(0);
-    std::vector<uint32_t> a(size_t(kWidth) * kHeight), b(a.size());
-    const std::vector<uint16_t> pa = Picture(1), pb = Picture(2);
-    tovrin::FromRgb555(tovrin::PixelFormat::Xrgb8888, pa.data(), nullptr, int(a.size()), a.data());
-    tovrin::FromRgb555(tovrin::PixelFormat::Xrgb8888, pb.data(), nullptr, int(b.size()), b.data());
-    tovrin::Scaler scaler(PlainEntry(), kWidth, kHeight);
-    std::vector<uint32_t> out(size_t(kWidth) * kScale * kHeight * kScale);
-    bool flip = false;
-    for (auto _ : state) {
-        const auto& src = changing && (flip = !flip) ? b : a;
-        const tovrin::FrameReport r = scaler.draw(src.data(), 4 * kWidth, tovrin::PixelFormat::Xrgb8888);
-        if (r.pixelsWritten)
-            scaler.read(out.data(), 4 * kWidth * kScale, tovrin::PixelFormat::Xrgb8888, r.firstRow, r.lastRow);
-        benchmark::ClobberMemory();
-    }
+void RegisterHost() {
+    const std::pair<int, int> sizes[] = {{320, 240}, {640, 480}};
+    const std::pair<PixelFormat, const char*> formats[] = {{PixelFormat::Rgb555, "rgb555"},
+                                                           {PixelFormat::Xrgb8888, "xrgb8888"}};
+    const std::pair<Kind, const char*> kinds[] = {{kUnchanged, "unchanged"}, {kSprite, "sprite"}, {kFull, "full"}};
+    for (const char* entry : kEntries)
+        for (const auto& [w, h] : sizes)
+            for (const auto& [format, formatName] : formats)
+                for (const auto& [kind, kindName] : kinds) {
+                    const std::string name = std::string("Host/") + entry + "/" + std::to_string(w) + "x" +
+                                             std::to_string(h) + "/" + formatName + "/" + kindName;
+                    benchmark::RegisterBenchmark(name.c_str(), Host, entry, w, h, format, kind)->UseManualTime();
+                }
 }
-BENCHMARK(ScalerXrgbWithReadBack)->Arg(0)->Arg(1)->ArgName("changing");
+
+// Full 640 x 480 frames through a Scaler on one thread and one on two,
+// alternately; wall time, as the work is spread over threads.
+void HostThreads(benchmark::State& state, const char* name) {
+    const tovrin::Entry entry = Lib().find(name, 0);
+    Scene scene(640, 480);
+    tovrin::Scaler one(entry, 640, 480, tovrin::ScalerOptions{1}), two(entry, 640, 480, tovrin::ScalerOptions{2});
+    std::vector<uint32_t> in(scene.frame.size());
+    std::vector<uint32_t> outOne(size_t(640 * entry.scale) * size_t(480 * entry.scale)), outTwo(outOne.size());
+    const std::ptrdiff_t outRow = std::ptrdiff_t(640) * entry.scale * 4;
+    int step = 0;
+    double oneTime = 0, twoTime = 0;
+    for (auto _ : state) {
+        scene.Everything(++step % 2);
+        tovrin::FromRgb555(PixelFormat::Xrgb8888, scene.frame.data(), nullptr, int(in.size()), in.data());
+        double t = WallSeconds();
+        one.draw(in.data(), 640 * 4, PixelFormat::Xrgb8888, tovrin::Output{outOne.data(), outRow});
+        double u = WallSeconds();
+        oneTime += u - t;
+        t = WallSeconds();
+        two.draw(in.data(), 640 * 4, PixelFormat::Xrgb8888, tovrin::Output{outTwo.data(), outRow});
+        u = WallSeconds();
+        twoTime += u - t;
+        state.SetIterationTime(u - t);
+    }
+    const double n = double(state.iterations());
+    state.counters["one_thread_ms"] = 1e3 * oneTime / n;
+    state.counters["two_threads_ms"] = 1e3 * twoTime / n;
+    state.counters["speedup"] = oneTime / twoTime;
+    double load = 0;
+    std::ifstream("/proc/loadavg") >> load;
+    state.counters["loadavg"] = load;
+}
+
+void RegisterThreads() {
+    for (const char* entry : {"HQ3X", "Super 2xSaI", "Simple Smoothing"})
+        benchmark::RegisterBenchmark((std::string("HostThreads/") + entry).c_str(), HostThreads, entry)
+            ->UseManualTime();
+}
+
+const bool kRegistered = (RegisterHost(), RegisterThreads(), true);
 
 }  // namespace

@@ -3,6 +3,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tovrin::host {
 namespace {
 
@@ -68,44 +72,38 @@ inline void Put(uint16_t* out, V16 now, V16& diff) {
     Store(out, now);
 }
 
-V32 Narrow8Lanes(V32 v8) {
-    const V32 q = v8 * 31 + 127;
-    return (q + 1 + (q >> 8)) >> 8;
-}
+// An 8-bit channel rounded to 5 bits, (v * 31 + 127) / 255, as one
+// multiply and a shift in 16-bit lanes: exact for every v (the tests check
+// all of them).
+V16 Narrow8Lanes(V16 v8) { return (v8 * 249 + 1014) >> 11; }
 
-V32 Widen5Lanes(V32 v5) { return (v5 << 3) | (v5 >> 2); }
+// A 5-bit channel widened to 8 bits.
+V16 Widen5Lanes(V16 v5) { return (v5 << 3) | (v5 >> 2); }
 
-// Two vectors of 32-bit lanes, each below 0x10000, to one of 16-bit lanes.
+// Two vectors of 32-bit lanes, each below 0x8000, to one of 16-bit lanes.
 V16 Narrow32(V32 lo, V32 hi) {
+#if defined(__SSE2__)
+    return reinterpret_cast<V16>(_mm_packs_epi32(reinterpret_cast<__m128i>(lo), reinterpret_cast<__m128i>(hi)));
+#else
     return __builtin_shufflevector(reinterpret_cast<V16>(lo), reinterpret_cast<V16>(hi), 0, 2, 4, 6, 8, 10, 12, 14);
+#endif
 }
 
-// Eight 16-bit lanes to two vectors of 32-bit lanes.
-void Widen16(V16 v, V32& lo, V32& hi) {
-    lo = __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3), V32);
-    hi = __builtin_convertvector(__builtin_shufflevector(v, v, 4, 5, 6, 7), V32);
-}
-
-V32 Xrgb4To555(V32 p) {
+// Byte `shift / 8` of each of eight 32-bit pixels, in 16-bit lanes.
+V16 Channel(V32 lo, V32 hi, int shift) {
     const V32 m = Splat32(0xFF);
-    return (Narrow8Lanes((p >> 16) & m) << 10) | (Narrow8Lanes((p >> 8) & m) << 5) | Narrow8Lanes(p & m);
+    return Narrow32((lo >> shift) & m, (hi >> shift) & m);
 }
 
-// Memory order R, G, B, A read as a little-endian word.
-V32 Rgba4To555(V32 p) {
-    const V32 m = Splat32(0xFF);
-    return (Narrow8Lanes(p & m) << 10) | (Narrow8Lanes((p >> 8) & m) << 5) | Narrow8Lanes((p >> 16) & m);
+// Eight pixels from channels in 16-bit lanes: the low and high halves of
+// each 32-bit pixel interleaved, as two vectors of four pixels.
+void Interleave(V16 low, V16 high, V32& lo, V32& hi) {
+    lo = reinterpret_cast<V32>(__builtin_shufflevector(low, high, 0, 8, 1, 9, 2, 10, 3, 11));
+    hi = reinterpret_cast<V32>(__builtin_shufflevector(low, high, 4, 12, 5, 13, 6, 14, 7, 15));
 }
 
-V32 From555ToXrgb4(V32 p) {
-    const V32 m = Splat32(31);
-    return Splat32(0xFF000000u) | (Widen5Lanes((p >> 10) & m) << 16) | (Widen5Lanes((p >> 5) & m) << 8) |
-           Widen5Lanes(p & m);
-}
-
-V32 From555ToRgb4(V32 p) {
-    const V32 m = Splat32(31);
-    return Widen5Lanes((p >> 10) & m) | (Widen5Lanes((p >> 5) & m) << 8) | (Widen5Lanes(p & m) << 16);
+V16 Pack555(V16 r8, V16 g8, V16 b8) {
+    return (Narrow8Lanes(r8) << 10) | (Narrow8Lanes(g8) << 5) | Narrow8Lanes(b8);
 }
 
 // The vector forms need the little-endian byte order of the wide formats.
@@ -160,6 +158,12 @@ uint16_t Rgba8888ToRgb555Row_C(const uint8_t* in, int count, uint16_t* out, uint
     return diff;
 }
 
+bool Rgb555RowDiffers_C(const uint8_t* in, int count, const uint16_t* rgb555) {
+    for (int i = 0; i < count; ++i)
+        if ((Load<uint16_t>(in + 2 * i) & 0x7FFF) != rgb555[i]) return true;
+    return false;
+}
+
 void Rgb555ToRgb555Row_C(const uint16_t* in, int count, uint8_t* out) {
     for (int i = 0; i < count; ++i) Store<uint16_t>(out + 2 * i, in[i] & 0x7FFF);
 }
@@ -208,19 +212,21 @@ uint16_t Rgb565ToRgb555Row_Vector(const uint8_t* in, int count, uint16_t* out) {
     V16 diff{};
     int i = 0;
     for (; i + 8 <= count; i += 8) {
+        // (g6 * 31 + 31) / 63 is g6 / 2 for every 6-bit g6.
         const V16 p = Load<V16>(in + 2 * i);
-        const V16 q = ((p >> 5) & Splat16(0x3F)) * 31 + 31;
-        const V16 g5 = (q + 1 + (q >> 6)) >> 6;
-        Put(out + i, ((p >> 11) << 10) | (g5 << 5) | (p & Splat16(0x1F)), diff);
+        Put(out + i, ((p >> 11) << 10) | (((p >> 6) & Splat16(0x1F)) << 5) | (p & Splat16(0x1F)), diff);
     }
     return static_cast<uint16_t>(Fold(diff) | Rgb565ToRgb555Row_C(in + 2 * i, count - i, out + i));
 }
 
 uint16_t Xrgb8888ToRgb555Row_Vector(const uint8_t* in, int count, uint16_t* out) {
+    if constexpr (!kLittleEndian) return Xrgb8888ToRgb555Row_C(in, count, out);
     V16 diff{};
     int i = 0;
-    for (; i + 8 <= count; i += 8)
-        Put(out + i, Narrow32(Xrgb4To555(Load<V32>(in + 4 * i)), Xrgb4To555(Load<V32>(in + 4 * i + 16))), diff);
+    for (; i + 8 <= count; i += 8) {
+        const V32 lo = Load<V32>(in + 4 * i), hi = Load<V32>(in + 4 * i + 16);
+        Put(out + i, Pack555(Channel(lo, hi, 16), Channel(lo, hi, 8), Channel(lo, hi, 0)), diff);
+    }
     return static_cast<uint16_t>(Fold(diff) | Xrgb8888ToRgb555Row_C(in + 4 * i, count - i, out + i));
 }
 
@@ -230,11 +236,18 @@ uint16_t Rgba8888ToRgb555Row_Vector(const uint8_t* in, int count, uint16_t* out,
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         const V32 lo = Load<V32>(in + 4 * i), hi = Load<V32>(in + 4 * i + 16);
-        Put(out + i, Narrow32(Rgba4To555(lo), Rgba4To555(hi)), diff);
-        const V16 a = Narrow32(lo >> 24, hi >> 24);
+        Put(out + i, Pack555(Channel(lo, hi, 0), Channel(lo, hi, 8), Channel(lo, hi, 16)), diff);
+        const V16 a = Channel(lo, hi, 24);
         for (int k = 0; k < 8; ++k) alpha[i + k] = static_cast<uint8_t>(a[k]);
     }
     return static_cast<uint16_t>(Fold(diff) | Rgba8888ToRgb555Row_C(in + 4 * i, count - i, out + i, alpha + i));
+}
+
+bool Rgb555RowDiffers_Vector(const uint8_t* in, int count, const uint16_t* rgb555) {
+    V16 diff{};
+    int i = 0;
+    for (; i + 8 <= count; i += 8) diff |= (Load<V16>(in + 2 * i) & Splat16(0x7FFF)) ^ Load<V16>(rgb555 + i);
+    return Fold(diff) || Rgb555RowDiffers_C(in + 2 * i, count - i, rgb555 + i);
 }
 
 void Rgb555ToRgb555Row_Vector(const uint16_t* in, int count, uint8_t* out) {
@@ -253,12 +266,17 @@ void Rgb555ToRgb565Row_Vector(const uint16_t* in, int count, uint8_t* out) {
 }
 
 void Rgb555ToXrgb8888Row_Vector(const uint16_t* in, int count, uint8_t* out) {
+    if constexpr (!kLittleEndian) return Rgb555ToXrgb8888Row_C(in, count, out);
     int i = 0;
+    const V16 m = Splat16(31);
     for (; i + 8 <= count; i += 8) {
+        const V16 p = Load<V16>(in + i);
+        const V16 gb = (Widen5Lanes((p >> 5) & m) << 8) | Widen5Lanes(p & m);
+        const V16 xr = Splat16(0xFF00) | Widen5Lanes((p >> 10) & m);
         V32 lo, hi;
-        Widen16(Load<V16>(in + i), lo, hi);
-        Store(out + 4 * i, From555ToXrgb4(lo));
-        Store(out + 4 * i + 16, From555ToXrgb4(hi));
+        Interleave(gb, xr, lo, hi);
+        Store(out + 4 * i, lo);
+        Store(out + 4 * i + 16, hi);
     }
     Rgb555ToXrgb8888Row_C(in + i, count - i, out + 4 * i);
 }
@@ -267,25 +285,23 @@ void Rgb555ToRgba8888Row_Vector(const uint16_t* in, const uint8_t* alpha, const 
                                 int count, uint8_t* out) {
     if constexpr (!kLittleEndian) return Rgb555ToRgba8888Row_C(in, alpha, plane, greyPlane, count, out);
     int i = 0;
+    const V16 m = Splat16(31);
     for (; i + 8 <= count; i += 8) {
-        V32 lo, hi;
-        Widen16(Load<V16>(in + i), lo, hi);
-        V32 aLo = Splat32(0xFF), aHi = Splat32(0xFF);
+        const V16 p = Load<V16>(in + i);
+        V16 a = Splat16(0xFF);
         if (alpha) {
-            aLo = __builtin_convertvector(Load<V8x4>(alpha + i), V32);
-            aHi = __builtin_convertvector(Load<V8x4>(alpha + i + 4), V32);
+            for (int k = 0; k < 8; ++k) a[k] = alpha[i + k];
         } else if (plane) {
-            Widen16(Load<V16>(plane + i), aLo, aHi);
-            if (greyPlane) {
-                aLo = Widen5Lanes((aLo >> 5) & Splat32(31));
-                aHi = Widen5Lanes((aHi >> 5) & Splat32(31));
-            } else {
-                aLo &= Splat32(0xFF);
-                aHi &= Splat32(0xFF);
-            }
+            const V16 q = Load<V16>(plane + i);
+            a = greyPlane ? Widen5Lanes((q >> 5) & m) : q & Splat16(0xFF);
         }
-        Store(out + 4 * i, From555ToRgb4(lo) | (aLo << 24));
-        Store(out + 4 * i + 16, From555ToRgb4(hi) | (aHi << 24));
+        // Memory order R, G, B, A: the little-endian words G:R and A:B.
+        const V16 rg = (Widen5Lanes((p >> 5) & m) << 8) | Widen5Lanes((p >> 10) & m);
+        const V16 ba = (a << 8) | Widen5Lanes(p & m);
+        V32 lo, hi;
+        Interleave(rg, ba, lo, hi);
+        Store(out + 4 * i, lo);
+        Store(out + 4 * i + 16, hi);
     }
     Rgb555ToRgba8888Row_C(in + i, alpha ? alpha + i : nullptr, plane ? plane + i : nullptr, greyPlane, count - i,
                           out + 4 * i);

@@ -28,6 +28,10 @@ uint16_t ToRgb555Row(PixelFormat format, const uint8_t* in, int count, uint16_t*
     return 0;
 }
 
+bool Rgb555RowDiffers(const uint8_t* in, int count, const uint16_t* rgb555) {
+    return Rgb555RowDiffers_Vector(in, count, rgb555);
+}
+
 void FromRgb555Row(PixelFormat format, const uint16_t* rgb555, const uint8_t* alpha, const uint16_t* plane,
                    bool greyPlane, int count, uint8_t* out) {
     switch (format) {

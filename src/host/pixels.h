@@ -14,6 +14,9 @@ void CheckFormat(PixelFormat format);
 // zero means the row is unchanged. `alpha` is written for Rgba8888 only.
 uint16_t ToRgb555Row(PixelFormat format, const uint8_t* in, int count, uint16_t* rgb555, uint8_t* alpha);
 
+// Whether an RGB555 row, bit 15 ignored, differs from `rgb555`.
+bool Rgb555RowDiffers(const uint8_t* in, int count, const uint16_t* rgb555);
+
 // Out of RGB555; for Rgba8888 the alpha comes from `alpha` bytes, a scaled
 // alpha plane (grey pixels, or 8-bit levels), or is 255 when both are null.
 void FromRgb555Row(PixelFormat format, const uint16_t* rgb555, const uint8_t* alpha, const uint16_t* plane,

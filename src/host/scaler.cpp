@@ -282,8 +282,17 @@ struct Layout {
     Source source, alphaSource;
     std::vector<Band> bands;
     bool alphaAllocated = false;
-    std::vector<uint16_t> staging;      // colours of frames with alpha, before they go in
-    std::vector<uint8_t> alphaBytes;    // their alpha
+    // The last frame as it came, in its format (for RGB555 the source is
+    // that copy): a row equal to its copy is not converted again.
+    std::vector<uint8_t> input;
+    PixelFormat inputFormat = PixelFormat::Rgb555;
+    bool inputKnown = false;
+    std::vector<uint8_t> inputChanged;  // per row, this frame
+    // Frames with alpha: their colours before the hidden ones are replaced,
+    // their alpha, and which rows are not wholly opaque.
+    std::vector<uint16_t> staging;
+    std::vector<uint8_t> alphaBytes;
+    std::vector<uint8_t> translucentRows;
     std::vector<uint8_t> changed;       // per padded source row, this frame
     std::vector<uint8_t> scan;          // source rows whose output may have been written
     std::vector<host::RowStat> stats;   // per output row, this frame
@@ -439,61 +448,105 @@ void Scaler::State::Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelForm
     }
     const auto* base = static_cast<const uint8_t*>(pixels);
     const auto inRow = [&](int y) { return base + std::ptrdiff_t(y) * rowBytes; };
-
-    // Frames with alpha go through a staging copy: the hidden colours are
-    // replaced before the rows are compared with the last frame's.
+    const int w = G.width, h = G.height;
     const bool alphaFormat = HasAlpha(format);
+    const bool keepInput = format != PixelFormat::Rgb555;
+    const size_t rowSize = size_t(w) * size_t(BytesPerPixel(format));
+    try {
+        if (keepInput) L.input.resize(rowSize * size_t(h));
+        L.inputChanged.resize(size_t(h));
+        if (alphaFormat) {
+            L.staging.resize(size_t(w) * size_t(h));
+            L.alphaBytes.resize(size_t(w) * size_t(h));
+            L.translucentRows.resize(size_t(h));
+        }
+    } catch (const std::bad_alloc&) {
+        throw Error("out of memory for a frame of " + std::to_string(w) + "x" + std::to_string(h));
+    }
+
+    // The rows that differ from the last frame's, found at the cost of a
+    // compare; only those are converted.
+    const bool everyRow =
+        invalid || inFrame || (keepInput && (!L.inputKnown || L.inputFormat != format));
+    bool anyChanged = false;
+    for (int y = 0; y < h; ++y) {
+        bool differs = everyRow;
+        if (!differs && keepInput)
+            differs = std::memcmp(inRow(y), &L.input[rowSize * size_t(y)], rowSize) != 0;
+        else if (!differs)
+            differs = host::Rgb555RowDiffers(inRow(y), w, L.source.Row(G, y));
+        if (differs && keepInput) std::memcpy(&L.input[rowSize * size_t(y)], inRow(y), rowSize);
+        L.inputChanged[size_t(y)] = differs;
+        anyChanged |= differs;
+    }
+    L.inputKnown = keepInput;
+    L.inputFormat = format;
+
+    // Frames with alpha go through a staging copy, so that the hidden
+    // colours are replaced before the rows go in.
     bool active = false;
     if (alphaFormat) {
-        const size_t count = size_t(G.width) * size_t(G.height);
-        try {
-            L.staging.resize(count);
-            L.alphaBytes.resize(count);
-        } catch (const std::bad_alloc&) {
-            throw Error("out of memory for a frame with alpha");
+        for (int y = 0; y < h; ++y) {
+            if (!L.inputChanged[size_t(y)]) continue;
+            const uint8_t* a = &L.alphaBytes[size_t(y) * size_t(w)];
+            host::ToRgb555Row(format, inRow(y), w, &L.staging[size_t(y) * size_t(w)],
+                              &L.alphaBytes[size_t(y) * size_t(w)]);
+            bool translucent = false;
+            for (int x = 0; x < w; ++x) translucent |= a[x] != 255;
+            L.translucentRows[size_t(y)] = translucent;
         }
-        for (int y = 0; y < G.height; ++y)
-            host::ToRgb555Row(format, inRow(y), G.width, &L.staging[size_t(y) * G.width],
-                              &L.alphaBytes[size_t(y) * G.width]);
-        for (size_t i = 0; i < count && !active; ++i) active = L.alphaBytes[i] != 255;
+        for (int y = 0; y < h && !active; ++y) active = L.translucentRows[size_t(y)];
     }
-    if (active) L.AllocateAlpha(config.alphaEntry, false);
+    if (active) {
+        try {
+            L.AllocateAlpha(config.alphaEntry, false);
+        } catch (...) {
+            L.inputKnown = false;  // the rows taken in above are not drawn
+            throw;
+        }
+    }
     // Nothing throws from here on.
 
-    // A frame begun and not ended left bands undrawn.
-    if (inFrame) Invalidate();
-    // Into or out of transparency every pixel's alpha changes, and with it
-    // the colours of the hidden pixels.
-    if (active != alphaActive) Invalidate();
+    // A frame begun and not ended left bands undrawn. Into or out of
+    // transparency every pixel's alpha changes, and with it the colours of
+    // the hidden pixels.
+    if (inFrame || active != alphaActive) Invalidate();
     alphaActive = active;
     if (invalid) L.Invalidate();
+    const bool all = invalid;
 
-    if (active && config.options.alpha == AlphaMode::Filter)
-        host::FillHiddenColours(L.staging.data(), L.alphaBytes.data(), G.width, G.height);
-    const int w = G.width;
-    for (int y = 0; y < G.height; ++y) {
-        uint16_t* row = L.source.Row(G, y);
-        uint16_t diff;
-        if (alphaFormat)
-            diff = host::ToRgb555Row(PixelFormat::Rgb555, reinterpret_cast<const uint8_t*>(&L.staging[size_t(y) * w]),
-                                     w, row, nullptr);
-        else
-            diff = host::ToRgb555Row(format, inRow(y), w, row, nullptr);
-        if (active) {
-            uint16_t* grey = L.alphaSource.Row(G, y);
-            const uint8_t* a = &L.alphaBytes[size_t(y) * w];
-            for (int x = 0; x < w; ++x) {
-                const uint16_t v = config.greyAlpha ? host::GreyOf(a[x]) : a[x];
-                diff |= v ^ grey[x];
-                grey[x] = v;
+    if (alphaFormat && (anyChanged || all)) {
+        if (active && config.options.alpha == AlphaMode::Filter)
+            host::FillHiddenColours(L.staging.data(), L.alphaBytes.data(), w, h);
+        // A changed row can change the colours hidden in any other.
+        for (int y = 0; y < h; ++y) {
+            uint16_t diff = host::ToRgb555Row(PixelFormat::Rgb555,
+                                              reinterpret_cast<const uint8_t*>(&L.staging[size_t(y) * size_t(w)]), w,
+                                              L.source.Row(G, y), nullptr);
+            if (active && (L.inputChanged[size_t(y)] || all)) {
+                uint16_t* plane = L.alphaSource.Row(G, y);
+                const uint8_t* a = &L.alphaBytes[size_t(y) * size_t(w)];
+                for (int x = 0; x < w; ++x) {
+                    const uint16_t v = config.greyAlpha ? host::GreyOf(a[x]) : a[x];
+                    diff |= v ^ plane[x];
+                    plane[x] = v;
+                }
             }
+            L.changed[size_t(y)] = diff != 0 || all;
         }
-        L.changed[size_t(y)] = diff != 0 || invalid;
+    } else if (!alphaFormat) {
+        for (int y = 0; y < h; ++y) {
+            const bool convert = L.inputChanged[size_t(y)] || all;
+            L.changed[size_t(y)] = convert && (host::ToRgb555Row(format, inRow(y), w, L.source.Row(G, y), nullptr) != 0 || all);
+        }
+    } else {
+        std::fill(L.changed.begin(), L.changed.begin() + h, 0);
+    }
+    for (int y = 0; y < h; ++y)
         if (L.changed[size_t(y)]) {
             L.source.FillRowMargins(G, y);
             if (active) L.alphaSource.FillRowMargins(G, y);
         }
-    }
     if (L.changed[0]) {
         L.source.FillTopRows(G);
         if (active) L.alphaSource.FillTopRows(G);

@@ -3,40 +3,36 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "host/pixels.h"
 
 namespace tovrin::host {
 namespace {
 
-constexpr uint64_t kMarks = 0x8000800080008000ull;
+typedef uint16_t V16 __attribute__((vector_size(16)));
 
-uint64_t Load64(const uint16_t* p) {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
+constexpr V16 Splat(uint16_t v) { return V16{v, v, v, v, v, v, v, v}; }
+
+V16 Load(const uint16_t* p) {
+    V16 v;
+    std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-void Store64(uint16_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+void Store(uint16_t* p, V16 v) { std::memcpy(p, &v, sizeof v); }
 
-// The marks gone in four pixels, pixel k's at bit 16k + 15. The marks sit at
-// bits 15, 31, 47 and 63 of the word in either byte order; only the order of
-// the pixels in it differs.
-inline uint64_t Gone(const uint16_t* p) {
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    return ~Load64(p) & kMarks;
+// Pixel k's bit 15 as bit 2k + 1 of the result.
+inline unsigned TopBits(V16 v) {
+#if defined(__SSE2__)
+    return unsigned(_mm_movemask_epi8(reinterpret_cast<__m128i>(v))) & 0xAAAAu;
 #else
-    uint64_t g = 0;
-    for (int k = 0; k < 4; ++k) g |= uint64_t(uint16_t(~p[k]) & 0x8000u) << (16 * k);
-    return g;
+    unsigned bits = 0;
+    for (int k = 0; k < 8; ++k) bits |= unsigned(v[k] >> 15) << (2 * k + 1);
+    return bits;
 #endif
-}
-
-// Lanes at or after `visible` - x do not count.
-inline uint64_t VisibleLanes(int x, int visible) {
-    const int n = visible - x;
-    if (n >= 4) return ~uint64_t{0};
-    if (n <= 0) return 0;
-    return (uint64_t{1} << (16 * n)) - 1;
 }
 
 void Convert(const uint16_t* colour, const uint16_t* alpha, int from, int to, const OutRow& out) {
@@ -46,42 +42,67 @@ void Convert(const uint16_t* colour, const uint16_t* alpha, int from, int to, co
                   out.pixels + size_t(from) * size_t(bpp));
 }
 
-}  // namespace
-
-void ScanRow(uint16_t* colour, uint16_t* alpha, int from, int to, int visible, const OutRow* out, RowStat& stat) {
-    int runStart = -1;
+// Eight pixels at a time: a pixel is written when its mark is gone in the
+// colour or in the alpha plane. The written ones are counted lane by lane
+// and summed once at the end of the row.
+template <bool kAlpha>
+void Scan(uint16_t* colour, uint16_t* alpha, int from, int to, int visible, const OutRow* out, RowStat& stat) {
+    V16 counts{};
+    int runStart = -1, firstX = -1, lastX = -1;
+    unsigned firstBits = 0, lastBits = 0;
     const auto flush = [&](int end) {
         if (runStart < 0) return;
-        if (out) Convert(colour, alpha, runStart, end < visible ? end : visible, *out);
+        if (out) Convert(colour, kAlpha ? alpha : nullptr, runStart, end < visible ? end : visible, *out);
         runStart = -1;
     };
     for (int x = from; x < to; x += 8) {
-        uint64_t g0 = Gone(colour + x), g1 = Gone(colour + x + 4);
-        if (alpha) {
-            g0 |= Gone(alpha + x);
-            g1 |= Gone(alpha + x + 4);
+        const V16 c = Load(colour + x);
+        V16 gone = ~c, a{};
+        if constexpr (kAlpha) {
+            a = Load(alpha + x);
+            gone |= ~a;
         }
-        if (!(g0 | g1)) {
+        unsigned bits = TopBits(gone);
+        if (!bits) {
             flush(x);
             continue;
         }
-        Store64(colour + x, Load64(colour + x) | kMarks);
-        Store64(colour + x + 4, Load64(colour + x + 4) | kMarks);
-        if (alpha) {
-            Store64(alpha + x, Load64(alpha + x) | kMarks);
-            Store64(alpha + x + 4, Load64(alpha + x + 4) | kMarks);
-        }
+        Store(colour + x, c | Splat(kMark));
+        if constexpr (kAlpha) Store(alpha + x, a | Splat(kMark));
         if (runStart < 0) runStart = x;
-        g0 &= VisibleLanes(x, visible);
-        g1 &= VisibleLanes(x + 4, visible);
-        if (!(g0 | g1)) continue;
-        stat.written += unsigned(__builtin_popcountll(g0) + __builtin_popcountll(g1));
-        const int lo = g0 ? x + __builtin_ctzll(g0) / 16 : x + 4 + __builtin_ctzll(g1) / 16;
-        const int hi = g1 ? x + 4 + (63 - __builtin_clzll(g1)) / 16 : x + (63 - __builtin_clzll(g0)) / 16;
-        if (stat.last < 0 || lo < stat.first) stat.first = lo;
-        if (hi > stat.last) stat.last = hi;
+        V16 ones = gone >> 15;
+        if (x + 8 > visible) {
+            // Padding columns past the picture are marked again, not counted.
+            const int n = visible - x;
+            bits &= n <= 0 ? 0u : (1u << (2 * n)) - 1;
+            for (int k = n < 0 ? 0 : n; k < 8; ++k) ones[k] = 0;
+            if (!bits) continue;
+        }
+        counts += ones;
+        if (firstX < 0) {
+            firstX = x;
+            firstBits = bits;
+        }
+        lastX = x;
+        lastBits = bits;
     }
     flush(to);
+    if (firstX < 0) return;
+    unsigned written = 0;
+    for (int k = 0; k < 8; ++k) written += counts[k];
+    stat.written += written;
+    const int lo = firstX + __builtin_ctz(firstBits) / 2, hi = lastX + (31 - __builtin_clz(lastBits)) / 2;
+    if (stat.last < 0 || lo < stat.first) stat.first = lo;
+    if (hi > stat.last) stat.last = hi;
+}
+
+}  // namespace
+
+void ScanRow(uint16_t* colour, uint16_t* alpha, int from, int to, int visible, const OutRow* out, RowStat& stat) {
+    if (alpha)
+        Scan<true>(colour, alpha, from, to, visible, out, stat);
+    else
+        Scan<false>(colour, nullptr, from, to, visible, out, stat);
 }
 
 void CopyRow(const uint16_t* colour, const uint16_t* alpha, int visible, const OutRow& out) {

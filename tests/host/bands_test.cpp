@@ -52,6 +52,7 @@ struct Size {
 // Three bands at three threads for both; the second needs padding.
 constexpr Size kSizes[] = {{40, 52}, {37, 51}};
 constexpr int kFrames = 14;
+constexpr PixelFormat kFormats[] = {PixelFormat::Rgb555, PixelFormat::Xrgb8888, PixelFormat::Rgb565};
 
 TEST(HostBands, EveryRowAtOneTwoAndThreeThreadsDrawsAndReportsWhatOneCallDoes) {
     for (const tovrin::Entry& e : Lib().entries())
@@ -65,7 +66,13 @@ TEST(HostBands, EveryRowAtOneTwoAndThreeThreadsDrawsAndReportsWhatOneCallDoes) {
                     SCOPED_TRACE(Label(e) + " " + std::to_string(size.width) + "x" + std::to_string(size.height) +
                                  ", " + std::to_string(threads) + " threads, frame " + std::to_string(i));
                     const Frame& f = i == 0 ? movie.frame() : movie.Next();
-                    const tovrin::FrameReport got = s.draw(f.pixels.data(), f.rowBytes(), PixelFormat::Rgb555);
+                    // Every few frames another format: each takes its own
+                    // way in, and unchanged rows are not taken in again.
+                    const PixelFormat format = kFormats[size_t(i / 3 + threads) % 3];
+                    std::vector<uint8_t> in(f.pixels.size() * size_t(tovrin::BytesPerPixel(format)));
+                    tovrin::FromRgb555(format, f.pixels.data(), nullptr, int(f.pixels.size()), in.data());
+                    const tovrin::FrameReport got =
+                        s.draw(in.data(), std::ptrdiff_t(f.width) * tovrin::BytesPerPixel(format), format);
                     ref.Draw(f);
                     ExpectSameReport(got, ref.Report());
                     ExpectSamePicture(s, ref);

@@ -69,6 +69,20 @@ TEST(HostConvert, EveryColourOfTheWideFormatsAgrees) {
     for (int i = 0; i < kCount; ++i) ASSERT_EQ(ca[size_t(i)], uint8_t(i * 7));
 }
 
+TEST(HostConvert, AnRgb555RowDiffersWhereAColourDoes) {
+    for (int count = 0; count <= 19; ++count)
+        for (int changed = 0; changed < count; ++changed) {
+            std::vector<uint16_t> row(static_cast<size_t>(count), 0x1234), in = row;
+            in[size_t(changed)] |= 0x8000;  // not colour
+            const auto* b = reinterpret_cast<const uint8_t*>(in.data());
+            EXPECT_FALSE(Rgb555RowDiffers_Vector(b, count, row.data()));
+            EXPECT_FALSE(Rgb555RowDiffers_C(b, count, row.data()));
+            in[size_t(changed)] ^= 1;
+            EXPECT_TRUE(Rgb555RowDiffers_Vector(b, count, row.data())) << count << " " << changed;
+            EXPECT_TRUE(Rgb555RowDiffers_C(b, count, row.data()));
+        }
+}
+
 // The returned difference tells whether anything changed, tails included.
 TEST(HostConvert, TheDifferenceReturnedSeesEveryPixel) {
     for (int count = 0; count <= 19; ++count)
