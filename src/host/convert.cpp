@@ -158,10 +158,16 @@ uint16_t Rgba8888ToRgb555Row_C(const uint8_t* in, int count, uint16_t* out, uint
     return diff;
 }
 
-bool Rgb555RowDiffers_C(const uint8_t* in, int count, const uint16_t* rgb555) {
-    for (int i = 0; i < count; ++i)
-        if ((Load<uint16_t>(in + 2 * i) & 0x7FFF) != rgb555[i]) return true;
-    return false;
+bool Rgb555RowDiffers_C(const uint8_t* in, int count, const uint16_t* rgb555, int* first, int* last) {
+    const auto differs = [&](int i) { return (Load<uint16_t>(in + 2 * i) & 0x7FFF) != rgb555[i]; };
+    int i = 0;
+    while (i < count && !differs(i)) ++i;
+    if (i == count) return false;
+    int j = count - 1;
+    while (!differs(j)) --j;
+    *first = i;
+    *last = j;
+    return true;
 }
 
 void Rgb555ToRgb555Row_C(const uint16_t* in, int count, uint8_t* out) {
@@ -243,11 +249,32 @@ uint16_t Rgba8888ToRgb555Row_Vector(const uint8_t* in, int count, uint16_t* out,
     return static_cast<uint16_t>(Fold(diff) | Rgba8888ToRgb555Row_C(in + 4 * i, count - i, out + i, alpha + i));
 }
 
-bool Rgb555RowDiffers_Vector(const uint8_t* in, int count, const uint16_t* rgb555) {
-    V16 diff{};
-    int i = 0;
-    for (; i + 8 <= count; i += 8) diff |= (Load<V16>(in + 2 * i) & Splat16(0x7FFF)) ^ Load<V16>(rgb555 + i);
-    return Fold(diff) || Rgb555RowDiffers_C(in + 2 * i, count - i, rgb555 + i);
+// From the left to the first group that differs, then from the right to the
+// last: a row that changed in a few places is read once.
+bool Rgb555RowDiffers_Vector(const uint8_t* in, int count, const uint16_t* rgb555, int* first, int* last) {
+    const auto group = [&](int i) { return Fold((Load<V16>(in + 2 * i) & Splat16(0x7FFF)) ^ Load<V16>(rgb555 + i)); };
+    const int groups = count / 8;
+    int g = 0;
+    while (g < groups && !group(8 * g)) ++g;
+    if (g == groups) {
+        int f, l;
+        if (!Rgb555RowDiffers_C(in + 16 * groups, count - 8 * groups, rgb555 + 8 * groups, &f, &l)) return false;
+        *first = 8 * groups + f;
+        *last = 8 * groups + l;
+        return true;
+    }
+    int f, l;
+    Rgb555RowDiffers_C(in + 16 * g, 8, rgb555 + 8 * g, &f, &l);
+    *first = 8 * g + f;
+    if (Rgb555RowDiffers_C(in + 16 * groups, count - 8 * groups, rgb555 + 8 * groups, &f, &l)) {
+        *last = 8 * groups + l;
+        return true;
+    }
+    int h = groups - 1;
+    while (!group(8 * h)) --h;
+    Rgb555RowDiffers_C(in + 16 * h, 8, rgb555 + 8 * h, &f, &l);
+    *last = 8 * h + l;
+    return true;
 }
 
 void Rgb555ToRgb555Row_Vector(const uint16_t* in, int count, uint8_t* out) {

@@ -22,9 +22,10 @@ uint16_t Rgb565ToRgb555Row_Vector(const uint8_t* in, int count, uint16_t* rgb555
 uint16_t Xrgb8888ToRgb555Row_Vector(const uint8_t* in, int count, uint16_t* rgb555);
 uint16_t Rgba8888ToRgb555Row_Vector(const uint8_t* in, int count, uint16_t* rgb555, uint8_t* alpha);
 
-// Whether an RGB555 row, bit 15 ignored, differs from `rgb555`.
-bool Rgb555RowDiffers_C(const uint8_t* in, int count, const uint16_t* rgb555);
-bool Rgb555RowDiffers_Vector(const uint8_t* in, int count, const uint16_t* rgb555);
+// Where an RGB555 row, bit 15 ignored, differs from `rgb555`: the pixels
+// [*first, *last] hold every difference. False, and nothing set, when none.
+bool Rgb555RowDiffers_C(const uint8_t* in, int count, const uint16_t* rgb555, int* first, int* last);
+bool Rgb555RowDiffers_Vector(const uint8_t* in, int count, const uint16_t* rgb555, int* first, int* last);
 
 // Out of RGB555 (bit 15 ignored). The alpha of Rgba8888 comes from 8-bit
 // values, from a scaled alpha plane, or is 255 when both are null. A plane

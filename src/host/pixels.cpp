@@ -1,4 +1,5 @@
 // The public pixel format conversions, over the row functions.
+#include <cstring>
 #include <string>
 
 #include "host/convert.h"
@@ -28,8 +29,22 @@ uint16_t ToRgb555Row(PixelFormat format, const uint8_t* in, int count, uint16_t*
     return 0;
 }
 
-bool Rgb555RowDiffers(const uint8_t* in, int count, const uint16_t* rgb555) {
-    return Rgb555RowDiffers_Vector(in, count, rgb555);
+bool Rgb555RowDiffers(const uint8_t* in, int count, const uint16_t* rgb555, int* first, int* last) {
+    return Rgb555RowDiffers_Vector(in, count, rgb555, first, last);
+}
+
+bool BytesDiffer(const uint8_t* a, const uint8_t* b, size_t size, size_t* first, size_t* last) {
+    // Sixteen bytes at a time from either end, then byte by byte.
+    size_t i = 0;
+    while (i + 16 <= size && std::memcmp(a + i, b + i, 16) == 0) i += 16;
+    while (i < size && a[i] == b[i]) ++i;
+    if (i == size) return false;
+    size_t j = size;
+    while (j >= i + 16 && std::memcmp(a + j - 16, b + j - 16, 16) == 0) j -= 16;
+    while (a[j - 1] == b[j - 1]) --j;
+    *first = i;
+    *last = j - 1;
+    return true;
 }
 
 void FromRgb555Row(PixelFormat format, const uint16_t* rgb555, const uint8_t* alpha, const uint16_t* plane,

@@ -14,8 +14,13 @@ void CheckFormat(PixelFormat format);
 // zero means the row is unchanged. `alpha` is written for Rgba8888 only.
 uint16_t ToRgb555Row(PixelFormat format, const uint8_t* in, int count, uint16_t* rgb555, uint8_t* alpha);
 
-// Whether an RGB555 row, bit 15 ignored, differs from `rgb555`.
-bool Rgb555RowDiffers(const uint8_t* in, int count, const uint16_t* rgb555);
+// Where an RGB555 row, bit 15 ignored, differs from `rgb555`: the pixels
+// [*first, *last] hold every difference. False when none.
+bool Rgb555RowDiffers(const uint8_t* in, int count, const uint16_t* rgb555, int* first, int* last);
+
+// Where `size` bytes at `a` and `b` differ: bytes [*first, *last] hold
+// every difference. False when none.
+bool BytesDiffer(const uint8_t* a, const uint8_t* b, size_t size, size_t* first, size_t* last);
 
 // Out of RGB555; for Rgba8888 the alpha comes from `alpha` bytes, a scaled
 // alpha plane (grey pixels, or 8-bit levels), or is 255 when both are null.

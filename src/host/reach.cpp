@@ -24,9 +24,16 @@ WriteReach WriteReachOf(const Entry& entry) {
         return {};
     WriteReach reach;
     reach.everywhere = false;
-    // The widest neighbourhood a cached routine reads, a row above and below,
-    // with a row to spare.
-    reach.rows = 2;
+    // The routines that read a row above or below redraw the blocks there
+    // too, and at 3x and 5x the second field of "Interleaved", drawn a row
+    // lower, reaches into the next source row's output; the others redraw
+    // only in the changed row. Every routine redraws the whole unit of a
+    // change, at most a group of eight pixels, and a few blocks after it.
+    const bool neighbourhood = entry.name == "HQ2X" || entry.name == "HQ3X" || entry.name == "HQ4X" ||
+                               entry.name == "Blur" || entry.name == "Simple Smoothing" ||
+                               entry.name == "Interleaved";
+    reach.rows = neighbourhood ? 1 : 0;
+    reach.columns = 8;
     // HQ draws the first three blocks of every row whatever changed.
     if (entry.name == "HQ2X" || entry.name == "HQ3X" || entry.name == "HQ4X") reach.leadColumns = 3 * entry.scale;
     // "Interpolated" and "Blur" compare the pixel after a row's end with

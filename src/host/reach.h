@@ -12,9 +12,10 @@ struct WriteReach {
     // The routine keeps no change cache and may write anywhere every call
     // (and so does any routine the host API does not know).
     bool everywhere = true;
-    // Source rows on either side of a changed source row whose blocks the
-    // routine may rewrite.
+    // Source rows and columns on either side of a changed source pixel whose
+    // blocks the routine may rewrite.
     int rows = 0;
+    int columns = 0;
     // Destination columns at the start and at the end of every row that the
     // routine may rewrite on any call, changed or not.
     int leadColumns = 0;

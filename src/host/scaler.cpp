@@ -288,13 +288,15 @@ struct Layout {
     PixelFormat inputFormat = PixelFormat::Rgb555;
     bool inputKnown = false;
     std::vector<uint8_t> inputChanged;  // per row, this frame
+    std::vector<int> inputFrom, inputTo;  // and the columns [from, to) that hold the changes
     // Frames with alpha: their colours before the hidden ones are replaced,
     // their alpha, and which rows are not wholly opaque.
     std::vector<uint16_t> staging;
     std::vector<uint8_t> alphaBytes;
     std::vector<uint8_t> translucentRows;
     std::vector<uint8_t> changed;       // per padded source row, this frame
-    std::vector<uint8_t> scan;          // source rows whose output may have been written
+    std::vector<int> changedFrom, changedTo;  // its columns [from, to) that changed
+    std::vector<int> scanFrom, scanTo;  // source columns whose output may have been written, per row
     std::vector<host::RowStat> stats;   // per output row, this frame
 
     Layout(const Entry& entry, int width, int height, int threads) {
@@ -306,7 +308,10 @@ struct Layout {
             b.colour.Invalidate();
         }
         changed.assign(size_t(g.paddedHeight), 1);
-        scan.assign(size_t(g.paddedHeight), 1);
+        changedFrom.assign(size_t(g.paddedHeight), 0);
+        changedTo.assign(size_t(g.paddedHeight), g.paddedWidth);
+        scanFrom.assign(size_t(g.paddedHeight), 0);
+        scanTo.assign(size_t(g.paddedHeight), g.paddedWidth);
         stats.resize(size_t(g.outHeight()));
     }
 
@@ -455,6 +460,8 @@ void Scaler::State::Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelForm
     try {
         if (keepInput) L.input.resize(rowSize * size_t(h));
         L.inputChanged.resize(size_t(h));
+        L.inputFrom.resize(size_t(h));
+        L.inputTo.resize(size_t(h));
         if (alphaFormat) {
             L.staging.resize(size_t(w) * size_t(h));
             L.alphaBytes.resize(size_t(w) * size_t(h));
@@ -469,14 +476,25 @@ void Scaler::State::Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelForm
     const bool everyRow =
         invalid || inFrame || (keepInput && (!L.inputKnown || L.inputFormat != format));
     bool anyChanged = false;
+    const int bpp = BytesPerPixel(format);
     for (int y = 0; y < h; ++y) {
         bool differs = everyRow;
-        if (!differs && keepInput)
-            differs = std::memcmp(inRow(y), &L.input[rowSize * size_t(y)], rowSize) != 0;
-        else if (!differs)
-            differs = host::Rgb555RowDiffers(inRow(y), w, L.source.Row(G, y));
+        int from = 0, to = w;
+        if (!differs && keepInput) {
+            size_t first, last;
+            differs = host::BytesDiffer(inRow(y), &L.input[rowSize * size_t(y)], rowSize, &first, &last);
+            from = int(first / size_t(bpp));
+            to = int(last / size_t(bpp)) + 1;
+        } else if (!differs) {
+            int first, last;
+            differs = host::Rgb555RowDiffers(inRow(y), w, L.source.Row(G, y), &first, &last);
+            from = first;
+            to = last + 1;
+        }
         if (differs && keepInput) std::memcpy(&L.input[rowSize * size_t(y)], inRow(y), rowSize);
         L.inputChanged[size_t(y)] = differs;
+        L.inputFrom[size_t(y)] = from;
+        L.inputTo[size_t(y)] = to;
         anyChanged |= differs;
     }
     L.inputKnown = keepInput;
@@ -533,11 +551,15 @@ void Scaler::State::Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelForm
                 }
             }
             L.changed[size_t(y)] = diff != 0 || all;
+            L.changedFrom[size_t(y)] = 0;  // the hidden colours may change anywhere
+            L.changedTo[size_t(y)] = w;
         }
     } else if (!alphaFormat) {
         for (int y = 0; y < h; ++y) {
             const bool convert = L.inputChanged[size_t(y)] || all;
             L.changed[size_t(y)] = convert && (host::ToRgb555Row(format, inRow(y), w, L.source.Row(G, y), nullptr) != 0 || all);
+            L.changedFrom[size_t(y)] = all ? 0 : L.inputFrom[size_t(y)];
+            L.changedTo[size_t(y)] = all ? w : L.inputTo[size_t(y)];
         }
     } else {
         std::fill(L.changed.begin(), L.changed.begin() + h, 0);
@@ -555,21 +577,31 @@ void Scaler::State::Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelForm
         L.source.FillBottomRows(G);
         if (active) L.alphaSource.FillBottomRows(G);
     }
-    for (int y = G.height; y < G.paddedHeight; ++y) L.changed[size_t(y)] = L.changed[size_t(G.height - 1)];
+    // The padding repeats the last row and column.
+    for (int y = 0; y < h; ++y)
+        if (L.changedTo[size_t(y)] == w) L.changedTo[size_t(y)] = G.paddedWidth;
+    for (int y = h; y < G.paddedHeight; ++y) {
+        L.changed[size_t(y)] = L.changed[size_t(h - 1)];
+        L.changedFrom[size_t(y)] = L.changedFrom[size_t(h - 1)];
+        L.changedTo[size_t(y)] = L.changedTo[size_t(h - 1)];
+    }
 
-    // The rows a routine can have written: near a changed row, or all.
+    // Where a routine can have written: around the changes, or everywhere.
     const host::WriteReach& reach = config.reach;
-    if (reach.everywhere) {
-        std::fill(L.scan.begin(), L.scan.end(), 1);
-    } else {
-        const int n = G.paddedHeight, r = reach.rows;
-        int inWindow = 0;  // changed rows in [y - r, y + r]
-        for (int y = 0; y < std::min(n, r); ++y) inWindow += L.changed[size_t(y)];
-        for (int y = 0; y < n; ++y) {
-            if (y + r < n) inWindow += L.changed[size_t(y + r)];
-            L.scan[size_t(y)] = inWindow > 0;
-            if (y - r >= 0) inWindow -= L.changed[size_t(y - r)];
+    for (int y = 0; y < G.paddedHeight; ++y) {
+        int from = G.paddedWidth, to = 0;
+        if (reach.everywhere) {
+            from = 0;
+            to = G.paddedWidth;
+        } else {
+            for (int k = std::max(0, y - reach.rows); k <= std::min(G.paddedHeight - 1, y + reach.rows); ++k) {
+                if (!L.changed[size_t(k)]) continue;
+                from = std::min(from, L.changedFrom[size_t(k)] - reach.columns);
+                to = std::max(to, L.changedTo[size_t(k)] + reach.columns);
+            }
         }
+        L.scanFrom[size_t(y)] = std::max(0, from) / 8 * 8;
+        L.scanTo[size_t(y)] = std::min(G.paddedWidth, RoundUp(to, 8));
     }
     for (Band& b : L.bands) b.drawn = false;
 
@@ -605,7 +637,7 @@ void Scaler::State::DrawBand(int index) {
     const int outW = G.outWidth(), outH = G.outHeight(), columns = G.paddedWidth * G.scale;
     const host::WriteReach& reach = config.reach;
     const int lead = std::min(columns, RoundUp(reach.leadColumns, 8));
-    const int trail = std::max(lead, columns - RoundUp(reach.trailColumns, 8));
+    const int trail = std::max(0, columns - RoundUp(reach.trailColumns, 8));
     const int lastRow = reach.lastRow ? (G.paddedHeight - 1) * G.scale : INT_MAX;
     host::OutRow out;
     out.greyAlpha = config.greyAlpha;
@@ -617,12 +649,16 @@ void Scaler::State::DrawBand(int index) {
         if (haveOutput) out.pixels = static_cast<uint8_t*>(output.pixels) + std::ptrdiff_t(y) * output.rowBytes;
         host::RowStat& stat = L.stats[size_t(y)];
         stat = host::RowStat{};
-        if (L.scan[size_t(y / G.scale)] || y >= lastRow) {
+        // Around the changes, and the units redrawn whatever changed. A
+        // range scanned twice finds nothing the second time.
+        const int row = y / G.scale;
+        if (y >= lastRow) {
             host::ScanRow(colour, alpha, 0, columns, outW, scanOut, stat);
         } else {
-            // Only the units redrawn whatever changed.
+            const int from = L.scanFrom[size_t(row)] * G.scale, to = L.scanTo[size_t(row)] * G.scale;
+            if (from < to) host::ScanRow(colour, alpha, from, to, outW, scanOut, stat);
             if (lead > 0) host::ScanRow(colour, alpha, 0, lead, outW, scanOut, stat);
-            if (trail < columns) host::ScanRow(colour, alpha, trail, columns, outW, scanOut, stat);
+            if (trail < columns && reach.trailColumns > 0) host::ScanRow(colour, alpha, trail, columns, outW, scanOut, stat);
         }
         if (haveOutput && wholeOutput) host::CopyRow(colour, alpha, outW, out);
     }

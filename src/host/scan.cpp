@@ -1,6 +1,7 @@
 // One pass per row that finds, counts, marks again and copies out.
 #include "host/scan.h"
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -43,11 +44,13 @@ void Convert(const uint16_t* colour, const uint16_t* alpha, int from, int to, co
 }
 
 // Eight pixels at a time: a pixel is written when its mark is gone in the
-// colour or in the alpha plane. The written ones are counted lane by lane
-// and summed once at the end of the row.
+// colour or in the alpha plane. Runs of groups written whole, the common case
+// of a frame that changed a lot, take a short loop; the others are counted
+// lane by lane and summed once at the end of the row.
 template <bool kAlpha>
 void Scan(uint16_t* colour, uint16_t* alpha, int from, int to, int visible, const OutRow* out, RowStat& stat) {
     V16 counts{};
+    unsigned whole = 0;  // pixels in groups written whole
     int runStart = -1, firstX = -1, lastX = -1;
     unsigned firstBits = 0, lastBits = 0;
     const auto flush = [&](int end) {
@@ -55,7 +58,33 @@ void Scan(uint16_t* colour, uint16_t* alpha, int from, int to, int visible, cons
         if (out) Convert(colour, kAlpha ? alpha : nullptr, runStart, end < visible ? end : visible, *out);
         runStart = -1;
     };
-    for (int x = from; x < to; x += 8) {
+    const int wholeEnd = std::min(to, visible / 8 * 8);  // groups within the picture
+    constexpr unsigned kAll = 0xAAAAu;
+    for (int x = from; x < to;) {
+        int end = x;
+        for (; end < wholeEnd; end += 8) {
+            const V16 c = Load(colour + end);
+            if constexpr (kAlpha) {
+                const V16 a = Load(alpha + end);
+                if (TopBits(~c | ~a) != kAll) break;
+                Store(alpha + end, a | Splat(kMark));
+            } else {
+                if (TopBits(~c) != kAll) break;
+            }
+            Store(colour + end, c | Splat(kMark));
+        }
+        if (end > x) {
+            if (runStart < 0) runStart = x;
+            whole += unsigned(end - x);
+            if (firstX < 0) {
+                firstX = x;
+                firstBits = kAll;
+            }
+            lastX = end - 8;
+            lastBits = kAll;
+            x = end;
+            if (x >= to) break;
+        }
         const V16 c = Load(colour + x);
         V16 gone = ~c, a{};
         if constexpr (kAlpha) {
@@ -65,6 +94,7 @@ void Scan(uint16_t* colour, uint16_t* alpha, int from, int to, int visible, cons
         unsigned bits = TopBits(gone);
         if (!bits) {
             flush(x);
+            x += 8;
             continue;
         }
         Store(colour + x, c | Splat(kMark));
@@ -76,19 +106,20 @@ void Scan(uint16_t* colour, uint16_t* alpha, int from, int to, int visible, cons
             const int n = visible - x;
             bits &= n <= 0 ? 0u : (1u << (2 * n)) - 1;
             for (int k = n < 0 ? 0 : n; k < 8; ++k) ones[k] = 0;
-            if (!bits) continue;
         }
+        x += 8;
+        if (!bits) continue;
         counts += ones;
         if (firstX < 0) {
-            firstX = x;
+            firstX = x - 8;
             firstBits = bits;
         }
-        lastX = x;
+        lastX = x - 8;
         lastBits = bits;
     }
     flush(to);
     if (firstX < 0) return;
-    unsigned written = 0;
+    unsigned written = whole;
     for (int k = 0; k < 8; ++k) written += counts[k];
     stat.written += written;
     const int lo = firstX + __builtin_ctz(firstBits) / 2, hi = lastX + (31 - __builtin_clz(lastBits)) / 2;

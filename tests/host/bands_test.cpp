@@ -81,6 +81,33 @@ TEST(HostBands, EveryRowAtOneTwoAndThreeThreadsDrawsAndReportsWhatOneCallDoes) {
             }
 }
 
+// One pixel at a time, at every column of the first, a middle and the last
+// row: only rows and columns near a change are scanned for the pixels
+// written, and nothing a routine writes there is missed.
+TEST(HostBands, EveryRowReportsEverySinglePixelChangeExactly) {
+    for (const tovrin::Entry& e : Lib().entries())
+        for (const Size size : {Size{24, 12}, Size{21, 11}}) {
+            tovrin::Scaler s(e, size.width, size.height);
+            ReferenceHost ref(e, size.width, size.height);
+            Movie movie(size.width, size.height, uint32_t(e.row));
+            Frame f = movie.frame();
+            s.draw(f.pixels.data(), f.rowBytes(), PixelFormat::Rgb555);
+            ref.Draw(f);
+            for (const int y : {0, size.height / 2, size.height - 1})
+                for (int x = 0; x < size.width; ++x)
+                    for (int undo = 0; undo < 2; ++undo) {
+                        SCOPED_TRACE(Label(e) + " " + std::to_string(size.width) + "x" +
+                                     std::to_string(size.height) + " pixel " + std::to_string(x) + "," +
+                                     std::to_string(y));
+                        f.at(x, y) ^= 0x5A5A & 0x7FFF;
+                        const tovrin::FrameReport got = s.draw(f.pixels.data(), f.rowBytes(), PixelFormat::Rgb555);
+                        ref.Draw(f);
+                        ExpectSameReport(got, ref.Report());
+                        if (HasFailure()) return;
+                    }
+        }
+}
+
 // The rectangles cover what was written and are no larger than that.
 TEST(HostBands, RectanglesHoldEveryWrittenPixelAndTouchOneOnEachEdge) {
     for (const char* name : {"HQ3X", "Plain", "Simple Smoothing", "Interleaved", "Blur"}) {

@@ -69,17 +69,26 @@ TEST(HostConvert, EveryColourOfTheWideFormatsAgrees) {
     for (int i = 0; i < kCount; ++i) ASSERT_EQ(ca[size_t(i)], uint8_t(i * 7));
 }
 
-TEST(HostConvert, AnRgb555RowDiffersWhereAColourDoes) {
+TEST(HostConvert, AnRgb555RowDiffersFromTheFirstToTheLastChangedColour) {
     for (int count = 0; count <= 19; ++count)
         for (int changed = 0; changed < count; ++changed) {
             std::vector<uint16_t> row(static_cast<size_t>(count), 0x1234), in = row;
             in[size_t(changed)] |= 0x8000;  // not colour
             const auto* b = reinterpret_cast<const uint8_t*>(in.data());
-            EXPECT_FALSE(Rgb555RowDiffers_Vector(b, count, row.data()));
-            EXPECT_FALSE(Rgb555RowDiffers_C(b, count, row.data()));
+            int first = -1, last = -1;
+            EXPECT_FALSE(Rgb555RowDiffers_Vector(b, count, row.data(), &first, &last));
+            EXPECT_FALSE(Rgb555RowDiffers_C(b, count, row.data(), &first, &last));
             in[size_t(changed)] ^= 1;
-            EXPECT_TRUE(Rgb555RowDiffers_Vector(b, count, row.data())) << count << " " << changed;
-            EXPECT_TRUE(Rgb555RowDiffers_C(b, count, row.data()));
+            for (int other = changed; other < count; other += 7) {
+                in[size_t(other)] ^= 2;
+                ASSERT_TRUE(Rgb555RowDiffers_Vector(b, count, row.data(), &first, &last)) << count << " " << changed;
+                EXPECT_EQ(first, changed);
+                EXPECT_EQ(last, other);
+                ASSERT_TRUE(Rgb555RowDiffers_C(b, count, row.data(), &first, &last));
+                EXPECT_EQ(first, changed);
+                EXPECT_EQ(last, other);
+                in[size_t(other)] ^= 2;
+            }
         }
 }
 
