@@ -240,7 +240,7 @@ struct Control {
 };
 
 std::string IndexPage(const tovrin::Library& lib, const std::vector<tovrin::Entry>& entries, const Picture& original,
-                      const tovrin::Rect& region, bool regionGiven, const std::string& source) {
+                      const tovrin::Rect& region, bool regionGiven, const std::string& source /* HTML */) {
     std::vector<int> allScales;
     for (const auto& e : entries)
         if (std::find(allScales.begin(), allScales.end(), e.scale) == allScales.end()) allScales.push_back(e.scale);
@@ -286,14 +286,15 @@ std::string IndexPage(const tovrin::Library& lib, const std::vector<tovrin::Entr
     html += "<header>\n<a class=\"thumb\" href=\"original.png\" title=\"the original\" style=\"--t: " + Str(t) +
             "\"><img src=\"original.png\" width=\"" + Str(W * t) + "\" height=\"" + Str(H * t) +
             "\" alt=\"original\"><span class=\"mark\"></span></a>\n"
-            "<div>\n<h1>Tovrin gallery</h1>\n<p>" + Html(source) + ", " + Str(W) + "&times;" + Str(H) +
-            ", through every scaler of the table. Shown: the region " + Str(region.x) + "," + Str(region.y) + " " +
-            Str(region.width) + "&times;" + Str(region.height) + " (" +
+            "<div>\n<h1>Tovrin gallery</h1>\n<p>" + source + " (" + Str(W) + "&times;" + Str(H) + ") through all " +
+            Str(int(entries.size())) + " entries of the table. Shown: its region " + Str(region.x) + "," +
+            Str(region.y) + " " + Str(region.width) + "&times;" + Str(region.height) + ", " +
             (regionGiven ? "as asked" : "the most detailed quarter") +
-            "; <code>--region x,y,w,h</code> picks another), every picture at one size: the region &times; " +
-            Str(kDisplayFactor) + " &times; zoom, or &times; the magnification when one is chosen, so that its "
-            "pixels land on whole screen pixels. Under each picture, the command that makes it from "
-            "<code>original.png</code>; a click opens the whole picture.</p>\n<div class=\"controls\">\n";
+            " (marked on the left; <code>tovrin gallery --region x,y,w,h</code> shows another). Every picture is "
+            "drawn at one size, " + Str(kDisplayFactor) + " screen pixels per input pixel &times; zoom; with one "
+            "magnification chosen, that magnification &times; zoom, so that every output pixel covers whole "
+            "screen pixels. Under each picture, the command that makes it from <code>original.png</code> in this "
+            "folder; a click opens the whole picture.</p>\n<div class=\"controls\">\n";
     const auto labels = [&](const std::string& group) {
         std::string out;
         for (const Control& c : controls)
@@ -450,6 +451,8 @@ std::string WriteGallery(const tovrin::Library& lib, const GalleryRequest& reque
     const std::string& dir = request.outDir;
     const Picture original = request.input.empty() ? BuiltinPicture() : ReadPng(request.input);
     const std::string name = request.input.empty() ? "the built-in picture" : request.input;
+    const std::string source =
+        request.input.empty() ? "The built-in picture" : "<code>" + Html(BaseName(request.input)) + "</code>";
     if (original.width > kGalleryMaxSide || original.height > kGalleryMaxSide)
         throw tovrin::Error(request.input + " is " + Str(original.width) + "x" + Str(original.height) +
                             " pixels; the gallery takes pictures up to " + Str(kGalleryMaxSide) +
@@ -483,8 +486,7 @@ std::string WriteGallery(const tovrin::Library& lib, const GalleryRequest& reque
     progress.Clear();
     WritePng(dir + "/original.png", original);
     WritePng(dir + "/contact-sheet.png", ContactSheet(entries, pictures));
-    WriteText(dir + "/index.html", IndexPage(lib, entries, original, region, request.region.has_value(),
-                                             request.input.empty() ? name : BaseName(request.input)));
+    WriteText(dir + "/index.html", IndexPage(lib, entries, original, region, request.region.has_value(), source));
     return dir + "/index.html";
 }
 
