@@ -31,8 +31,9 @@ constexpr const char* kUsage =
     "  scale IN.png OUT.png --scaler NAME [--scale N]\n"
     "  scale FRAME.png... --out-dir DIR --scaler NAME [--scale N]\n"
     "                                        frames in order as one moving picture\n"
-    "  gallery [IN.png] [--out-dir DIR]      every scaler applied to a picture\n"
-    "                                        (the built-in one by default; DIR: gallery)\n";
+    "  gallery [IN.png] [--out-dir DIR] [--region X,Y,W,H]\n"
+    "                                        every scaler applied to a picture (the built-in\n"
+    "                                        one by default; DIR: gallery), compared on a region\n";
 
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -45,7 +46,25 @@ struct Options {
     std::string scaler;
     int scale = 0;
     std::optional<std::string> outDir;
+    std::optional<tovrin::Rect> region;
 };
+
+// "x,y,w,h": four whole numbers, the size positive.
+tovrin::Rect ParseRegion(const std::string& v) {
+    int n[4];
+    const char* p = v.c_str();
+    for (int i = 0; i < 4; ++i) {
+        char* end = nullptr;
+        errno = 0;
+        const long x = std::strtol(p, &end, 10);
+        if (end == p || !std::isdigit(static_cast<unsigned char>(*p)) || errno || x > 99999 || (i < 3 ? *end != ',' : *end != 0))
+            throw UsageError("--region takes x,y,w,h in pixels, not \"" + v + "\"");
+        n[i] = int(x);
+        p = end + 1;
+    }
+    if (n[2] < 1 || n[3] < 1) throw UsageError("--region needs a width and height of at least 1, not \"" + v + "\"");
+    return {n[0], n[1], n[2], n[3]};
+}
 
 Options Parse(int argc, char** argv) {
     Options o;
@@ -67,6 +86,8 @@ Options Parse(int argc, char** argv) {
             o.scale = int(n);
         } else if (arg == "--out-dir") {
             o.outDir = value();
+        } else if (arg == "--region") {
+            o.region = ParseRegion(value());
         } else if (arg == "-h" || arg == "--help") {
             o.command = "help";
         } else if (arg.size() > 1 && arg[0] == '-') {
@@ -169,6 +190,7 @@ int Gallery(const Options& o) {
     tool::GalleryRequest request;
     if (!o.positional.empty()) request.input = o.positional[0];
     if (o.outDir) request.outDir = *o.outDir;
+    request.region = o.region;
     const std::string page = tool::WriteGallery(lib, request);
     std::printf("gallery of %zu scalers written to %s\n", lib.entries().size(), page.c_str());
     return 0;
@@ -179,6 +201,7 @@ int Gallery(const Options& o) {
 int main(int argc, char** argv) {
     try {
         const Options o = Parse(argc, argv);
+        if (o.region && o.command != "gallery") throw UsageError("--region is an option of gallery");
         if (o.command == "list") return List(o);
         if (o.command == "scale") return Scale(o);
         if (o.command == "gallery") return Gallery(o);

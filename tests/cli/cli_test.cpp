@@ -341,6 +341,8 @@ TEST_F(Cli, BadInputFailsWithOneLineAndWritesNothing) {
          "g"},
         {"gallery missing.png --out-dir g", "cannot open missing.png: No such file or directory", "g"},
         {"gallery --out-dir afile", "cannot write to afile: not a directory", "afile/index.html"},
+        {"gallery --region 90,0,7,1 --out-dir g",
+         "the region 90,0,7,1 is not inside the built-in picture, which is 96x64 pixels", "g"},
         {"--module /nonexistent/libtovrin.so list", "cannot load the scaler module /nonexistent/libtovrin.so", ""},
     };
     const std::vector<std::string> before = Files();
@@ -359,7 +361,9 @@ TEST_F(Cli, BadInputFailsWithOneLineAndWritesNothing) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: tovrin", 0), 0u);
     // Usage errors exit 2 and say what is wrong before the usage text.
-    for (const std::string args : {"", "scale good.png", "frobnicate", "scale a.png b.png --scale x --scaler plain"}) {
+    for (const std::string args : {"", "scale good.png", "frobnicate", "scale a.png b.png --scale x --scaler plain",
+                                   "gallery --region 1,2,3", "gallery --region 1,2,0,4", "gallery --region 1,2,3,4x",
+                                   "scale good.png out.png --scaler plain --region 0,0,8,8"}) {
         const Result r = Run(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_NE(r.err.find("usage: tovrin"), std::string::npos) << args;
