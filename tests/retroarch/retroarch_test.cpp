@@ -29,6 +29,10 @@ using tovrin::test::CoreFormat;
 
 constexpr int kFrames = 24;
 
+#ifndef RETROARCH_ENVIRONMENT
+#define RETROARCH_ENVIRONMENT ""
+#endif
+
 // Every family: replication, scanlines, fields, blur, smoothing, the
 // edge-directed filters at 2x and 4x, HQ.
 struct Row {
@@ -163,7 +167,7 @@ Recording RunRetroArch(const tovrin::Entry& entry, CoreFormat core, int threads,
     const fs::path d = run.dir;
     const std::string command = "cd '" + d.string() + "' && HOME='" + (d / "home").string() + "' XDG_CONFIG_HOME='" +
                                 (d / "home").string() + "' TOVRIN_TEST_CORE_FORMAT=" + FormatName(core) +
-                                " timeout 120 " RETROARCH_EXECUTABLE " --verbose --config=base.cfg"
+                                " " RETROARCH_ENVIRONMENT " timeout 120 " RETROARCH_EXECUTABLE " --verbose --config=base.cfg"
                                 " --appendconfig=run.cfg -L '" TOVRIN_TEST_CORE "' --max-frames=" +
                                 std::to_string(kFrames) + " --record=out.rgb --recordconfig=rec.cfg --size=" +
                                 std::to_string(outWidth) + "x" + std::to_string(outHeight) +
