@@ -1,8 +1,11 @@
 // A libretro core for the RetroArch tests: no game, one moving picture
 // (test_picture.h) in the pixel format named by TOVRIN_TEST_CORE_FORMAT
-// ("rgb565", "xrgb8888" or "0rgb1555"), drawn with a padded pitch.
+// ("rgb565", "xrgb8888" or "0rgb1555"), drawn with a padded pitch. For the
+// benchmark, TOVRIN_TEST_CORE_SIZE=WxH sets another size and
+// TOVRIN_TEST_CORE_SCROLL=1 scrolls the ground.
 #include <libretro.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -17,6 +20,7 @@ retro_environment_t environment;
 retro_video_refresh_t videoRefresh;
 retro_input_poll_t inputPoll;
 CoreFormat format = CoreFormat::Rgb565;
+tovrin::test::PictureOptions picture;
 std::vector<uint8_t> frameBuffer;
 int frame = 0;
 
@@ -51,8 +55,8 @@ RETRO_API void retro_get_system_info(struct retro_system_info* info) {
 
 RETRO_API void retro_get_system_av_info(struct retro_system_av_info* info) {
     std::memset(info, 0, sizeof *info);
-    info->geometry.base_width = info->geometry.max_width = tovrin::test::kPictureWidth;
-    info->geometry.base_height = info->geometry.max_height = tovrin::test::kPictureHeight;
+    info->geometry.base_width = info->geometry.max_width = unsigned(picture.width);
+    info->geometry.base_height = info->geometry.max_height = unsigned(picture.height);
     info->timing.fps = 60.0;
     info->timing.sample_rate = 48000.0;
 }
@@ -62,9 +66,9 @@ RETRO_API void retro_reset(void) { frame = 0; }
 
 RETRO_API void retro_run(void) {
     inputPoll();
-    tovrin::test::DrawPicture(frame++, format, frameBuffer.data(), tovrin::test::CorePitch(format));
-    videoRefresh(frameBuffer.data(), tovrin::test::kPictureWidth, tovrin::test::kPictureHeight,
-                 size_t(tovrin::test::CorePitch(format)));
+    const std::ptrdiff_t pitch = tovrin::test::CorePitch(format, picture.width);
+    tovrin::test::DrawPicture(frame++, format, frameBuffer.data(), pitch, picture);
+    videoRefresh(frameBuffer.data(), unsigned(picture.width), unsigned(picture.height), size_t(pitch));
 }
 
 RETRO_API size_t retro_serialize_size(void) { return 0; }
@@ -76,11 +80,19 @@ RETRO_API void retro_cheat_set(unsigned, bool, const char*) {}
 RETRO_API bool retro_load_game(const struct retro_game_info*) {
     const char* name = std::getenv("TOVRIN_TEST_CORE_FORMAT");
     if (!tovrin::test::ParseCoreFormat(name ? name : "rgb565", &format)) return false;
+    picture = {};
+    if (const char* size = std::getenv("TOVRIN_TEST_CORE_SIZE")) {
+        if (std::sscanf(size, "%dx%d", &picture.width, &picture.height) != 2 || picture.width < 1 ||
+            picture.height < 1 || picture.width > 4096 || picture.height > 4096)
+            return false;
+    }
+    const char* scroll = std::getenv("TOVRIN_TEST_CORE_SCROLL");
+    picture.scroll = scroll && std::strcmp(scroll, "1") == 0;
     retro_pixel_format pixelFormat = format == CoreFormat::Rgb565     ? RETRO_PIXEL_FORMAT_RGB565
                                      : format == CoreFormat::Xrgb8888 ? RETRO_PIXEL_FORMAT_XRGB8888
                                                                       : RETRO_PIXEL_FORMAT_0RGB1555;
     if (!environment(RETRO_ENVIRONMENT_SET_PIXEL_FORMAT, &pixelFormat)) return false;
-    frameBuffer.assign(size_t(tovrin::test::CorePitch(format)) * tovrin::test::kPictureHeight, 0);
+    frameBuffer.assign(size_t(tovrin::test::CorePitch(format, picture.width)) * size_t(picture.height), 0);
     frame = 0;
     return true;
 }

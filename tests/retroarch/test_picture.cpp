@@ -40,18 +40,18 @@ Rgb Ground(int x, int y) {
     return kGround[1 + (brick + y / 8) % 2];
 }
 
-Rgb PixelAt(int frame, int x, int y) {
+Rgb PixelAt(int frame, int x, int y, const PictureOptions& o) {
     // Water along the bottom: its ripple moves every fourth frame.
-    if (y >= kPictureHeight - 9) {
+    if (y >= o.height - 9) {
         const int phase = frame / 4;
         return kGround[((x + phase) / 3 + y) % 3 == 0 ? 7 : ((x - phase) % 5 == 0 ? 4 : 6)];
     }
     // The sprite walks right one pixel a frame, bobbing, wrapping around.
-    const int sx = (frame + 30) % (kPictureWidth + 10) - 10, sy = 30 + (frame / 3) % 2;
+    const int sx = (frame + 30) % (o.width + 10) - 10, sy = 30 + (frame / 3) % 2;
     const int u = x - sx, v = y - sy;
     if (u >= 0 && u < 10 && v >= 0 && v < 12 && kSprite[v][u] != '.') return SpriteColour(kSprite[v][u]);
     if (y < 8) return kGround[0];  // sky
-    return Ground(x, y);
+    return Ground(o.scroll ? x + frame : x, y);
 }
 
 }  // namespace
@@ -66,12 +66,12 @@ bool ParseCoreFormat(std::string_view text, CoreFormat* format) {
 
 int CoreBytesPerPixel(CoreFormat format) { return format == CoreFormat::Xrgb8888 ? 4 : 2; }
 
-void DrawPicture(int frame, CoreFormat format, void* pixels, std::ptrdiff_t pitch) {
+void DrawPicture(int frame, CoreFormat format, void* pixels, std::ptrdiff_t pitch, PictureOptions options) {
     const int bytes = CoreBytesPerPixel(format);
-    for (int y = 0; y < kPictureHeight; ++y) {
+    for (int y = 0; y < options.height; ++y) {
         auto* row = static_cast<uint8_t*>(pixels) + y * pitch;
-        for (int x = 0; x < kPictureWidth; ++x) {
-            const Rgb c = PixelAt(frame, x, y);
+        for (int x = 0; x < options.width; ++x) {
+            const Rgb c = PixelAt(frame, x, y, options);
             if (format == CoreFormat::Xrgb8888) {
                 // The top byte is junk a filter must ignore.
                 const uint32_t p = 0xA5000000u | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
@@ -83,7 +83,7 @@ void DrawPicture(int frame, CoreFormat format, void* pixels, std::ptrdiff_t pitc
                 std::memcpy(row + 2 * x, &p, 2);
             }
         }
-        std::memset(row + kPictureWidth * bytes, 0x5A, size_t(pitch) - size_t(kPictureWidth) * bytes);
+        std::memset(row + options.width * bytes, 0x5A, size_t(pitch) - size_t(options.width) * bytes);
     }
 }
 

@@ -22,12 +22,18 @@ enum class CoreFormat { Rgb565, Xrgb8888, Rgb1555 };
 // "rgb565", "xrgb8888", "0rgb1555"; false for anything else.
 bool ParseCoreFormat(std::string_view text, CoreFormat* format);
 int CoreBytesPerPixel(CoreFormat format);
-inline std::ptrdiff_t CorePitch(CoreFormat format) {
-    return std::ptrdiff_t(kPictureWidth + kPicturePadPixels) * CoreBytesPerPixel(format);
+inline std::ptrdiff_t CorePitch(CoreFormat format, int width = kPictureWidth) {
+    return std::ptrdiff_t(width + kPicturePadPixels) * CoreBytesPerPixel(format);
 }
 
 // Frame `frame` (0, 1, ...) into `pixels` with `pitch` bytes per row; the
-// padding is filled with junk the filter must not show.
-void DrawPicture(int frame, CoreFormat format, void* pixels, std::ptrdiff_t pitch);
+// padding is filled with junk the filter must not show. The benchmark draws
+// larger pictures and, with `scroll`, the ground scrolling a pixel a frame,
+// so that every pixel changes.
+struct PictureOptions {
+    int width = kPictureWidth, height = kPictureHeight;
+    bool scroll = false;
+};
+void DrawPicture(int frame, CoreFormat format, void* pixels, std::ptrdiff_t pitch, PictureOptions options = {});
 
 }  // namespace tovrin::test
