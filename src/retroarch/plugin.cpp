@@ -70,15 +70,17 @@ struct Filter {
     // changed are written, so a different buffer or layout needs all of it.
     void* lastOutput = nullptr;
     size_t lastStride = 0;
-    bool failed = false;  // a frame failed: reported once, then drawn whole
+    // A step failed: the next frame is drawn whole. Told once per filter.
+    std::atomic<bool> redraw{false};
+    std::atomic<bool> told{false};
 
     Filter(tovrin::Scaler s, PixelFormat f, unsigned n) : scaler(std::move(s)), format(f), packets(n), work(n) {
         for (unsigned i = 0; i < n; ++i) work[i] = Packet{this, int(i)};
     }
 
     void Fail(const char* what, const std::exception& e) {
-        if (!failed) Log(std::string(what) + ": " + e.what());
-        failed = true;
+        if (!told.exchange(true)) Log(std::string(what) + ": " + e.what());
+        redraw = true;
     }
 };
 
@@ -172,10 +174,10 @@ void GetWorkPackets(void* data, SoftfilterPacket* packets, void* output, size_t 
         if (width > INT_MAX || height > INT_MAX || outputStride > PTRDIFF_MAX || inputStride > PTRDIFF_MAX)
             throw tovrin::Error("frame size out of range");
         f.scaler.resize(int(width), int(height));
-        if (output != f.lastOutput || outputStride != f.lastStride || f.failed) f.scaler.invalidate();
+        if (output != f.lastOutput || outputStride != f.lastStride || f.redraw.exchange(false))
+            f.scaler.invalidate();
         f.lastOutput = output;
         f.lastStride = outputStride;
-        f.failed = false;
         f.scaler.begin(input, std::ptrdiff_t(inputStride), f.format,
                        tovrin::Output{output, std::ptrdiff_t(outputStride), f.format, false});
         f.bands = f.scaler.bands();
