@@ -122,12 +122,15 @@ void* Create(const SoftfilterConfig* config, unsigned inputFormat, unsigned outp
         const int scale = GetInt(config, userdata, "scale");
         const int most = GetInt(config, userdata, "threads");
         const unsigned offered = std::max(threads, 1u);
-        const unsigned packets = most > 0 ? std::min(offered, unsigned(most)) : offered;
+        const unsigned usable = most > 0 ? std::min(offered, unsigned(most)) : offered;
         if (maxWidth > INT_MAX || maxHeight > INT_MAX) throw tovrin::Error("frame size out of range");
 
         const tovrin::Library library(ModulePath());
         const tovrin::Entry entry = library.find(name, scale);
-        tovrin::Scaler scaler(entry, int(maxWidth), int(maxHeight), tovrin::ScalerOptions{.threads = int(packets)});
+        tovrin::Scaler scaler(entry, int(maxWidth), int(maxHeight), tovrin::ScalerOptions{.threads = int(usable)});
+        // As many packets as the largest frame has bands: more would only
+        // wake worker threads with nothing to do.
+        const unsigned packets = unsigned(std::clamp(scaler.bands(), 1, int(usable)));
         auto filter = std::make_unique<Filter>(std::move(scaler), FormatOf(inputFormat), packets);
         Log("\"" + entry.name + "\" " + std::to_string(entry.scale) + "x from " + library.path() + ", " +
             std::to_string(packets) + (packets == 1 ? " thread" : " threads"));

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -114,7 +115,12 @@ TEST(RetroArchPlugin, CreateRefusesWhatItCannotDrawAndUsesTheThreadsAsked) {
         if (t.most) file.values["tovrin_threads"] = t.most;
         Instance i{Create(file, kSoftfilterXrgb8888, t.offered)};
         ASSERT_NE(i.filter, nullptr);
-        EXPECT_EQ(Plugin()->queryNumThreads(i.filter), t.packets) << (t.most ? t.most : "-") << " of " << t.offered;
+        // As many as the frame has bands, up to the threads asked for.
+        const int bands = tovrin::Scaler(Lib().find("Super Eagle", 2), tovrin::test::kPictureWidth,
+                                         tovrin::test::kPictureHeight, {.threads = int(t.packets)})
+                              .bands();
+        EXPECT_EQ(Plugin()->queryNumThreads(i.filter), std::min(t.packets, unsigned(std::max(bands, 1))))
+            << (t.most ? t.most : "-") << " of " << t.offered;
         unsigned w = 0, h = 0;
         Plugin()->queryOutputSize(i.filter, &w, &h, 100, 75);  // the scale defaults to 2
         EXPECT_EQ(w, 200u);

@@ -191,9 +191,14 @@ TEST_P(RetroArchRun, RecordsTheHostApisFramesForEveryFamily) {
     const int threads = std::min(c.threads, offered);
     for (const Row& row : kRows) {
         const tovrin::Entry entry = Lib().find(row.name, row.scale);
+        // The plug-in asks for as many worker threads as the picture has bands.
+        const int packets = std::clamp(tovrin::Scaler(entry, tovrin::test::kPictureWidth, tovrin::test::kPictureHeight,
+                                                      {.threads = threads})
+                                           .bands(),
+                                       1, threads);
         const int width = tovrin::test::kPictureWidth * entry.scale, height = tovrin::test::kPictureHeight * entry.scale;
         SCOPED_TRACE("\"" + entry.name + "\" " + std::to_string(entry.scale) + "x, " + FormatName(c.format) + ", " +
-                     std::to_string(threads) + " threads");
+                     std::to_string(threads) + " threads (" + std::to_string(packets) + " used)");
         const Recording run = RunRetroArch(entry, c.format, c.threads, width, height);
         // A plug-in that fails to load leaves RetroArch running unfiltered
         // and content: the log must show it loaded with this row.
@@ -201,7 +206,7 @@ TEST_P(RetroArchRun, RecordsTheHostApisFramesForEveryFamily) {
             run.log.find("[SoftFilter]: Found plug: Tovrin pixel-art scalers (tovrin).") != std::string::npos &&
             run.log.find("[Tovrin]: \"" + entry.name + "\" " + std::to_string(entry.scale) + "x from " +
                          (run.dir / "lib" / "libtovrin.so").string()) != std::string::npos &&
-            run.log.find("Using " + std::to_string(threads) + " threads for softfilter.") != std::string::npos;
+            run.log.find("Using " + std::to_string(packets) + " threads for softfilter.") != std::string::npos;
         ASSERT_TRUE(run.status == 0 && loaded) << "status " << run.status << ", log:\n" << run.log;
         const size_t frameBytes = size_t(width) * height * 3;
         ASSERT_EQ(run.recording.size(), frameBytes * kFrames) << "not " << kFrames << " frames of " << width << "x"
