@@ -66,10 +66,6 @@ struct Filter {
     // Packets of the frame in flight still drawing; the last one to finish
     // ends the frame.
     std::atomic<int> packetsLeft{0};
-    // The output buffer the last frame was written to: only the parts that
-    // changed are written, so a different buffer or layout needs all of it.
-    void* lastOutput = nullptr;
-    size_t lastStride = 0;
     // A step failed: the next frame is drawn whole. Told once per filter.
     std::atomic<bool> redraw{false};
     std::atomic<bool> told{false};
@@ -177,10 +173,9 @@ void GetWorkPackets(void* data, SoftfilterPacket* packets, void* output, size_t 
         if (width > INT_MAX || height > INT_MAX || outputStride > PTRDIFF_MAX || inputStride > PTRDIFF_MAX)
             throw tovrin::Error("frame size out of range");
         f.scaler.resize(int(width), int(height));
-        if (output != f.lastOutput || outputStride != f.lastStride || f.redraw.exchange(false))
-            f.scaler.invalidate();
-        f.lastOutput = output;
-        f.lastStride = outputStride;
+        if (f.redraw.exchange(false)) f.scaler.invalidate();
+        // Only what changed is written into the output buffer; the Scaler
+        // writes all of it when the buffer is another than last frame's.
         f.scaler.begin(input, std::ptrdiff_t(inputStride), f.format,
                        tovrin::Output{output, std::ptrdiff_t(outputStride), f.format, false});
         f.bands = f.scaler.bands();
