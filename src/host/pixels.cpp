@@ -29,18 +29,22 @@ uint16_t ToRgb555Row(PixelFormat format, const uint8_t* in, int count, uint16_t*
     return 0;
 }
 
+// The C library's memcmp first: equal rows, the common case, are found at
+// the speed of the widest vectors the processor has.
 bool Rgb555RowDiffers(const uint8_t* in, int count, const uint16_t* rgb555, int* first, int* last) {
+    if (std::memcmp(in, rgb555, size_t(count) * 2) == 0) return false;
     return Rgb555RowDiffers_Vector(in, count, rgb555, first, last);
 }
 
 bool BytesDiffer(const uint8_t* a, const uint8_t* b, size_t size, size_t* first, size_t* last) {
-    // Sixteen bytes at a time from either end, then byte by byte.
+    if (std::memcmp(a, b, size) == 0) return false;
+    // Then 64 bytes at a time from either end, then byte by byte.
     size_t i = 0;
-    while (i + 16 <= size && std::memcmp(a + i, b + i, 16) == 0) i += 16;
+    while (i + 64 <= size && std::memcmp(a + i, b + i, 64) == 0) i += 64;
     while (i < size && a[i] == b[i]) ++i;
     if (i == size) return false;
     size_t j = size;
-    while (j >= i + 16 && std::memcmp(a + j - 16, b + j - 16, 16) == 0) j -= 16;
+    while (j >= i + 64 && std::memcmp(a + j - 64, b + j - 64, 64) == 0) j -= 64;
     while (a[j - 1] == b[j - 1]) --j;
     *first = i;
     *last = j - 1;

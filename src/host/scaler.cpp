@@ -394,6 +394,9 @@ struct Scaler::State {
     bool alphaActive = false;   // the last frame had transparency
     // The frame in progress.
     bool inFrame = false;
+    // Whether a routine can write anything this frame: not when nothing
+    // changed and it redraws nothing unchanged. Then it is not even called.
+    bool mayWrite = true;
     bool haveOutput = false, wholeOutput = false;
     Output output;
     // The Output the last frame was drawn into, whole: the next frame into
@@ -428,6 +431,7 @@ struct Scaler::State {
 
     void Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelFormat format, const Output* out);
     void DrawBand(int index);
+    void CopyBand(const Band& b);  // the band's rows of the output, whole
     FrameReport End();
 };
 
@@ -604,6 +608,8 @@ void Scaler::State::Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelForm
         L.scanTo[size_t(y)] = std::min(G.paddedWidth, RoundUp(to, 8));
     }
     for (Band& b : L.bands) b.drawn = false;
+    mayWrite = anyChanged || all || reach.everywhere || reach.leadColumns > 0 || reach.trailColumns > 0 ||
+               reach.lastRow;
 
     haveOutput = out != nullptr;
     if (out) {
@@ -619,6 +625,10 @@ void Scaler::State::DrawBand(int index) {
     const Geometry& G = L.g;
     Band& b = L.bands[size_t(index)];
     b.drawn = true;
+    if (!mayWrite) {
+        if (haveOutput && wholeOutput) CopyBand(b);
+        return;
+    }
     const int rows = b.bottom - b.top;
     const Entry& e = config.entry;
     const uint16_t* src = L.source.Row(G, b.top);
@@ -637,30 +647,42 @@ void Scaler::State::DrawBand(int index) {
     const int outW = G.outWidth(), outH = G.outHeight(), columns = G.paddedWidth * G.scale;
     const host::WriteReach& reach = config.reach;
     const int lead = std::min(columns, RoundUp(reach.leadColumns, 8));
-    const int trail = std::max(0, columns - RoundUp(reach.trailColumns, 8));
+    const int trail = reach.trailColumns > 0 ? std::max(0, columns - RoundUp(reach.trailColumns, 8)) : columns;
     const int lastRow = reach.lastRow ? (G.paddedHeight - 1) * G.scale : INT_MAX;
     host::OutRow out;
     out.greyAlpha = config.greyAlpha;
     if (haveOutput) out.format = output.format;
     const host::OutRow* scanOut = haveOutput && !wholeOutput ? &out : nullptr;
-    for (int y = b.first * G.scale; y < std::min(b.last * G.scale, outH); ++y) {
-        uint16_t* colour = b.Row(b.colour, G, y);
-        uint16_t* alpha = alphaActive ? b.Row(b.alpha, G, y) : nullptr;
-        if (haveOutput) out.pixels = static_cast<uint8_t*>(output.pixels) + std::ptrdiff_t(y) * output.rowBytes;
-        host::RowStat& stat = L.stats[size_t(y)];
-        stat = host::RowStat{};
-        // Around the changes, and the units redrawn whatever changed. A
-        // range scanned twice finds nothing the second time.
-        const int row = y / G.scale;
-        if (y >= lastRow) {
-            host::ScanRow(colour, alpha, 0, columns, outW, scanOut, stat);
-        } else {
-            const int from = L.scanFrom[size_t(row)] * G.scale, to = L.scanTo[size_t(row)] * G.scale;
-            if (from < to) host::ScanRow(colour, alpha, from, to, outW, scanOut, stat);
-            if (lead > 0) host::ScanRow(colour, alpha, 0, lead, outW, scanOut, stat);
-            if (trail < columns && reach.trailColumns > 0) host::ScanRow(colour, alpha, trail, columns, outW, scanOut, stat);
+    for (int row = b.first; row < b.last; ++row) {
+        const int from = L.scanFrom[size_t(row)] * G.scale, to = L.scanTo[size_t(row)] * G.scale;
+        for (int y = row * G.scale; y < std::min((row + 1) * G.scale, outH); ++y) {
+            uint16_t* colour = b.Row(b.colour, G, y);
+            uint16_t* alpha = alphaActive ? b.Row(b.alpha, G, y) : nullptr;
+            if (haveOutput) out.pixels = static_cast<uint8_t*>(output.pixels) + std::ptrdiff_t(y) * output.rowBytes;
+            host::RowStat& stat = L.stats[size_t(y)];
+            stat = host::RowStat{};
+            // Around the changes, and the units redrawn whatever changed. A
+            // range scanned twice finds nothing the second time.
+            if (y >= lastRow) {
+                host::ScanRow(colour, alpha, 0, columns, outW, scanOut, stat);
+            } else {
+                if (from < to) host::ScanRow(colour, alpha, from, to, outW, scanOut, stat);
+                if (lead > 0) host::ScanRow(colour, alpha, 0, lead, outW, scanOut, stat);
+                if (trail < columns) host::ScanRow(colour, alpha, trail, columns, outW, scanOut, stat);
+            }
+            if (haveOutput && wholeOutput) host::CopyRow(colour, alpha, outW, out);
         }
-        if (haveOutput && wholeOutput) host::CopyRow(colour, alpha, outW, out);
+    }
+}
+
+void Scaler::State::CopyBand(const Band& b) {
+    const Geometry& G = layout->g;
+    host::OutRow out;
+    out.format = output.format;
+    out.greyAlpha = config.greyAlpha;
+    for (int y = b.first * G.scale; y < std::min(b.last * G.scale, G.outHeight()); ++y) {
+        out.pixels = static_cast<uint8_t*>(output.pixels) + std::ptrdiff_t(y) * output.rowBytes;
+        host::CopyRow(b.Row(b.colour, G, y), alphaActive ? b.Row(b.alpha, G, y) : nullptr, G.outWidth(), out);
     }
 }
 
@@ -689,7 +711,7 @@ FrameReport Scaler::State::End() {
     FrameReport report;
     report.pixelsTotal = uint64_t(G.outWidth()) * uint64_t(G.outHeight());
     const int strip = kStripRows * G.scale;
-    for (int top = 0; top < G.outHeight(); top += strip) {
+    for (int top = 0; top < G.outHeight() && mayWrite; top += strip) {
         Rect box;
         for (int y = top; y < std::min(top + strip, G.outHeight()); ++y) {
             const host::RowStat& s = L.stats[size_t(y)];
