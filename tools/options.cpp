@@ -155,7 +155,11 @@ Options ParseOptions(int argc, char** argv) {
         } else if (!spec->value && attached) {
             throw UsageError(shown + " takes no value", o.command);
         }
-        Set(o, *spec, shown, value);
+        try {
+            Set(o, *spec, shown, value);
+        } catch (const UsageError& e) {
+            throw UsageError(e.what(), o.command);
+        }
     }
     return o;
 }

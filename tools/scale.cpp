@@ -292,7 +292,9 @@ int Scale(const Options& o) {
     std::vector<std::string> outputPaths;
     if (single) {
         Format f = wanted.value_or(Format::Png);
-        if (*single != "-") {
+        // Standard output, a device or a FIFO need no extension: PNG unless
+        // --format says otherwise.
+        if (*single != "-" && !(OutputFormatOfName(*single) == std::nullopt && ResolveOutput(*single).direct)) {
             const std::optional<Format> byName = OutputFormatOfName(*single);
             if (!byName)
                 throw UsageError("cannot tell the format of " + *single +

@@ -66,7 +66,7 @@ int Run(const Options& o) {
         return 0;
     }
     if (o.help) {
-        std::fputs(tool::Usage(o.command == "help" ? "" : o.command).c_str(), stdout);
+        std::fputs(tool::Usage(o.command).c_str(), stdout);
         return 0;
     }
     if (o.quiet) tool::Progress::Silence();

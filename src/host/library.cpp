@@ -137,8 +137,9 @@ std::string Library::DefaultModulePath() {
     if (length > 0 && exe[0] == '/') {
         const std::string path(exe, size_t(length));
         const std::string dir = path.substr(0, path.rfind('/') + 1);
+        const std::string up = dir.size() > 1 ? dir.substr(0, dir.rfind('/', dir.size() - 2) + 1) : dir;
         for (const std::string& candidate :
-             {dir + name, dir + "../lib/" + name, dir + "../lib/" TOVRIN_MULTIARCH "/" + name})
+             {dir + name, up + "lib/" + name, up + "lib/" TOVRIN_MULTIARCH "/" + name})
             if (Readable(candidate)) return candidate;
     }
     const std::string installed = std::string(TOVRIN_INSTALL_LIBDIR) + "/" + name;
