@@ -451,7 +451,8 @@ struct Measured {
 
 // Hostile files: each is refused with one line and status 1 (or, for image
 // data beyond the declared picture, read as the declared picture), within a
-// bounded amount of memory, and leaves no output behind.
+// bounded amount of memory, and leaves no output behind. GIF output, so
+// that an animation would be taken too.
 TEST_F(Cli, HostileInputsFailCleanlyInBoundedMemory) {
     tool::WritePng(Path("good.png"), Gradient(64, 32, false));
     const std::string good = Slurp(Path("good.png"));
@@ -486,7 +487,24 @@ TEST_F(Cli, HostileInputsFailCleanlyInBoundedMemory) {
         {"header-only.png", "header-only.png is a corrupt or truncated PNG"},
         {"bomb.png", "bomb.png is 16384x16384 pixels; the limit is"},
         {"overflowing.png", ""},
+        // Kept GIF and JPEG samples: cut short, a huge logical screen, a
+        // frame far beyond it (what a few bytes of LZW data could fill),
+        // frames whose composed pictures add up past the limit, no frames;
+        // a cut JPEG, one claiming 65000 × 65000, a header cut inside.
+        {"gif-truncated.gif", "gif-truncated.gif is a corrupt or truncated GIF"},
+        {"gif-huge-screen.gif", "gif-huge-screen.gif is 65535x65535 pixels; the limit is"},
+        {"gif-lzw-bomb.gif", "gif-lzw-bomb.gif has a frame of 40000x40000 pixels; the limit is"},
+        {"gif-frame-flood.gif", "gif-frame-flood.gif has more frames than tovrin takes"},
+        {"gif-no-frames.gif", "gif-no-frames.gif is a GIF without frames"},
+        {"jpeg-truncated.jpg", "jpeg-truncated.jpg is a corrupt or truncated JPEG"},
+        {"jpeg-huge-claim.jpg", "jpeg-huge-claim.jpg is 65000x65000 pixels; the limit is"},
+        {"jpeg-bad-header.jpg", "jpeg-bad-header.jpg is a corrupt or truncated JPEG"},
     };
+    for (const Case& c : cases) {
+        if (c.input.find(".png") != std::string::npos) continue;
+        const std::string copy = "cp '" + std::string(TOVRIN_CLI_SAMPLES) + "/" + c.input + "' '" + Path(c.input) + "'";
+        ASSERT_EQ(std::system(copy.c_str()), 0);
+    }
     const std::vector<std::string> before = Files();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
@@ -494,7 +512,7 @@ TEST_F(Cli, HostileInputsFailCleanlyInBoundedMemory) {
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             const std::string cmd = "cd '" + dir_ + "' && exec '" + TOVRIN_COMMAND + "' scale " + c.input +
-                                    " out.png --scaler plain --scale 2 >/dev/null 2>.stderr";
+                                    " out.gif --scaler plain --scale 2 >/dev/null 2>.stderr";
             execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -508,7 +526,7 @@ TEST_F(Cli, HostileInputsFailCleanlyInBoundedMemory) {
         if (c.message.empty()) {
             // Read as the picture it declares, or refused: either way cleanly.
             EXPECT_TRUE(r.status == 0 || (r.status == 1 && r.err.rfind("tovrin: ", 0) == 0)) << r.status << r.err;
-            std::remove(Path("out.png").c_str());
+            std::remove(Path("out.gif").c_str());
             EXPECT_EQ(Files(), before);
             continue;
         }
