@@ -74,7 +74,9 @@ OutputTarget ResolveOutput(const std::string& path) {
             const std::string next(target, size_t(n));
             // /dev/stdout and /dev/fd/N lead into /proc, whose links name open
             // files, pipes and sockets: never something to replace.
-            if (next.rfind("/proc/", 0) == 0 || file.rfind("/proc/", 0) == 0) {
+            char folder[PATH_MAX];
+            const bool inProc = realpath(Folder(file).c_str(), folder) && std::strncmp(folder, "/proc/", 6) == 0;
+            if (next.rfind("/proc/", 0) == 0 || inProc) {
                 if (stat(path.c_str(), &st) != 0 && errno != ENOENT) CannotWrite(path, errno);
                 t.file = path;
                 t.direct = t.exists = true;

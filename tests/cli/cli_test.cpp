@@ -595,7 +595,8 @@ TEST_F(Cli, OutputsThatAreNotPlainFilesAreWrittenInPlace) {
     tool::WritePng(Path("in.png"), in);
     ASSERT_EQ(symlink("/proc/self/fd/1", Path("to-fd1").c_str()), 0);
     ASSERT_EQ(symlink("/dev/stdout", Path("to-stdout").c_str()), 0);
-    for (const std::string link : {"to-fd1", "to-stdout"}) {
+    ASSERT_EQ(symlink("/dev/fd/1", Path("to-dev-fd1").c_str()), 0);
+    for (const std::string link : {"to-fd1", "to-stdout", "to-dev-fd1"}) {
         SCOPED_TRACE(link);
         const Result r = Shell("\"$T\" scale in.png " + link + " -s plain -x 2 -q >piped.png");
         EXPECT_EQ(r.status, 0) << r.err;
