@@ -1,14 +1,11 @@
 // What the subcommands of the tovrin command share.
 #include "common.h"
 
-#include "output.h"
-
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+
+#include "output.h"
 
 namespace tool {
 

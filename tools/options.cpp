@@ -65,13 +65,15 @@ constexpr const char* kHelp =
     "usage: tovrin help [COMMAND]\n"
     "The usage of tovrin, or of one command: list, scale, gallery.\n";
 
-struct Spec {
+// An option the command knows: its long name, its short letter (0 for
+// none), and whether it takes a value.
+struct Known {
     const char* name;
     char shortName;
     bool value;
 };
 
-constexpr Spec kOptions[] = {
+constexpr Known kOptions[] = {
     {"module", 0, true},      {"scaler", 's', true},     {"scale", 'x', true},    {"output", 'o', true},
     {"out-dir", 0, true},     {"format", 0, true},       {"alpha", 0, true},      {"jobs", 'j', true},
     {"sequence", 0, false},   {"overwrite", 0, false},   {"quiet", 'q', false},   {"verbose", 0, false},
@@ -88,8 +90,8 @@ int Number(const std::string& option, const std::string& v, int max, bool magnif
     return int(n);
 }
 
-void Set(Options& o, const Spec& spec, const std::string& shown, const std::string& v) {
-    const std::string name = spec.name;
+void Set(Options& o, const Known& option, const std::string& shown, const std::string& v) {
+    const std::string name = option.name;
     if (name == "module") o.module = v;
     else if (name == "scaler") o.scaler = v;
     else if (name == "scale") o.scale = Number(shown, v, 99, true);
@@ -127,36 +129,36 @@ Options ParseOptions(int argc, char** argv) {
             optionsEnded = true;
             continue;
         }
-        const Spec* spec = nullptr;
+        const Known* known = nullptr;
         std::string shown, value;
         bool attached = false;
         if (arg.compare(0, 2, "--") == 0) {
             const auto eq = arg.find('=');
             shown = arg.substr(0, eq);
-            for (const Spec& s : kOptions)
-                if (shown == std::string("--") + s.name) spec = &s;
+            for (const Known& s : kOptions)
+                if (shown == std::string("--") + s.name) known = &s;
             if (eq != std::string::npos) {
                 value = arg.substr(eq + 1);
                 attached = true;
             }
         } else {
             shown = arg.substr(0, 2);
-            for (const Spec& s : kOptions)
-                if (s.shortName && arg[1] == s.shortName) spec = &s;
+            for (const Known& s : kOptions)
+                if (s.shortName && arg[1] == s.shortName) known = &s;
             if (arg.size() > 2) {
                 value = arg.substr(2);
                 attached = true;
             }
         }
-        if (!spec) throw UsageError("unknown option " + shown, o.command);
-        if (spec->value && !attached) {
+        if (!known) throw UsageError("unknown option " + shown, o.command);
+        if (known->value && !attached) {
             if (i + 1 >= argc) throw UsageError(shown + " needs a value", o.command);
             value = argv[++i];
-        } else if (!spec->value && attached) {
+        } else if (!known->value && attached) {
             throw UsageError(shown + " takes no value", o.command);
         }
         try {
-            Set(o, *spec, shown, value);
+            Set(o, *known, shown, value);
         } catch (const UsageError& e) {
             throw UsageError(e.what(), o.command);
         }

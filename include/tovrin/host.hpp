@@ -101,7 +101,8 @@ public:
     // Where Library() looks: the absolute path in the environment variable
     // TOVRIN_MODULE; else libtovrin.so beside the running executable (as
     // /proc/self/exe names it), in ../lib or ../lib/<multiarch> from there;
-    // else the directory the host library was installed to. Never the
+    // else beside the shared host library itself (when it is one, loaded by
+    // an absolute path); else the directory it was installed to. Never the
     // working folder or a relative path. Throws an Error for a relative
     // TOVRIN_MODULE.
     static std::string DefaultModulePath();

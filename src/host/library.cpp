@@ -1,5 +1,6 @@
 // Loading the module and finding entries in its table.
 #include <dlfcn.h>
+#include <link.h>
 #include <limits.h>
 #include <unistd.h>
 
@@ -119,6 +120,31 @@ bool QueryVectorUnit(void* handle) {
     return gestalt && gestalt(0x70706366, &response) == 0 && (response & 0x10);
 }
 
+// The folder of the shared library this code was loaded as, when it was
+// loaded by an absolute path; empty when it is linked into the program.
+std::string SharedLibraryFolder() {
+    struct Search {
+        uintptr_t address;
+        std::string name;
+    } search{reinterpret_cast<uintptr_t>(&Library::DefaultModulePath), ""};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) -> int {
+            auto* s = static_cast<Search*>(data);
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const auto& segment = info->dlpi_phdr[i];
+                const uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+                if (segment.p_type == PT_LOAD && s->address >= start && s->address < start + segment.p_memsz) {
+                    s->name = info->dlpi_name ? info->dlpi_name : "";  // "" for the program itself
+                    return 1;
+                }
+            }
+            return 0;
+        },
+        &search);
+    if (search.name.empty() || search.name[0] != '/') return "";
+    return search.name.substr(0, search.name.rfind('/') + 1);
+}
+
 }  // namespace
 
 std::string Library::DefaultModulePath() {
@@ -142,6 +168,8 @@ std::string Library::DefaultModulePath() {
              {dir + name, up + "lib/" + name, up + "lib/" TOVRIN_MULTIARCH "/" + name})
             if (Readable(candidate)) return candidate;
     }
+    // A host library of its own, installed beside the module.
+    if (const std::string own = SharedLibraryFolder(); !own.empty() && Readable(own + name)) return own + name;
     const std::string installed = std::string(TOVRIN_INSTALL_LIBDIR) + "/" + name;
     if (installed[0] == '/') return installed;  // the error then names it
     throw Error("cannot find the scaler module " + name + " beside the program; set TOVRIN_MODULE");
