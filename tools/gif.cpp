@@ -46,14 +46,19 @@ public:
         gif_ = EGifOpen(&out_, WriteGif, &err);
         if (!gif_) out_.Fail(GifMessage(err));
         EGifSetGifVersion(gif_, true);
-        if (EGifPutScreenDesc(gif_, setup.width, setup.height, 8, 0, nullptr) == GIF_ERROR) Fail();
-        if (setup.loops >= 0) {
-            // The loop count, in the application extension every viewer reads.
-            const GifByteType count[3] = {1, GifByteType(setup.loops & 0xFF), GifByteType(setup.loops >> 8)};
-            if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
-                EGifPutExtensionBlock(gif_, 11, "NETSCAPE2.0") == GIF_ERROR ||
-                EGifPutExtensionBlock(gif_, 3, count) == GIF_ERROR || EGifPutExtensionTrailer(gif_) == GIF_ERROR)
-                Fail();
+        try {
+            if (EGifPutScreenDesc(gif_, setup.width, setup.height, 8, 0, nullptr) == GIF_ERROR) Fail();
+            if (setup.loops >= 0) {
+                // The loop count, in the application extension every viewer reads.
+                const GifByteType count[3] = {1, GifByteType(setup.loops & 0xFF), GifByteType(setup.loops >> 8)};
+                if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
+                    EGifPutExtensionBlock(gif_, 11, "NETSCAPE2.0") == GIF_ERROR ||
+                    EGifPutExtensionBlock(gif_, 3, count) == GIF_ERROR || EGifPutExtensionTrailer(gif_) == GIF_ERROR)
+                    Fail();
+            }
+        } catch (...) {
+            EGifCloseFile(gif_, nullptr);  // the destructor does not run for a constructor that throws
+            throw;
         }
     }
 
@@ -144,9 +149,13 @@ private:
 
 }  // namespace
 
+// Closed however the decoder goes, its constructor throwing included.
 struct GifDecoder::Gif {
     GifFileType* file = nullptr;
     MemoryReader reader{};
+    ~Gif() {
+        if (file) DGifCloseFile(file, nullptr);
+    }
 };
 
 GifDecoder::GifDecoder(const uint8_t* data, size_t size, const std::string& path)
@@ -161,9 +170,7 @@ GifDecoder::GifDecoder(const uint8_t* data, size_t size, const std::string& path
     canvas_.assign(size_t(width_) * height_ * 4, 0);  // transparent until drawn
 }
 
-GifDecoder::~GifDecoder() {
-    if (gif_->file) DGifCloseFile(gif_->file, nullptr);
-}
+GifDecoder::~GifDecoder() = default;
 
 void GifDecoder::Corrupt(const std::string& why) const {
     throw tovrin::Error(InputName(path_) + " is a corrupt or truncated GIF (" + why + ")");

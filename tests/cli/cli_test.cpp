@@ -1043,7 +1043,7 @@ TEST_F(Cli, ALargePictureShowsProgressOnATerminal) {
 // The output is read from the Scaler in bands straight into the encoder,
 // never built whole: 1024 × 1024 at 4x is a 64 MiB picture as RGBA.
 TEST_F(Cli, ALargeOutputIsStreamed) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizer's own memory hides the command's";
 #endif
     tool::Picture flat;
