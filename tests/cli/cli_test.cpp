@@ -193,7 +193,8 @@ TEST_F(Cli, ScalesWithSeveralScalersAndPlainReplicates) {
 TEST_F(Cli, KeepsAlphaAndOddSizes) {
     const tool::Picture in = Gradient(7, 5, true);
     tool::WritePng(Path("sprite.png"), in);
-    const Result r = Run("scale sprite.png big.png --scaler plain --scale 3");
+    // Alpha by replication, exactly; the default filters it with the scaler.
+    const Result r = Run("scale sprite.png big.png --scaler plain --scale 3 --alpha replicate");
     ASSERT_EQ(r.status, 0) << r.err;
     const tool::Picture out = tool::ReadPng(Path("big.png"));
     EXPECT_TRUE(out.hasAlpha);
@@ -290,7 +291,7 @@ TEST_F(Cli, ReadsEveryColourTypeAndBitDepth) {
         const std::string file = std::string(c.name) + ".png";
         WriteRawPng(Path(file), w, h, c.colourType, c.depth, rows, pal, palette ? trns : std::vector<uint8_t>{},
                     c.interlaced);
-        const Result r = Run("scale " + file + " out-" + file + " --scaler plain --scale 2");
+        const Result r = Run("scale " + file + " out-" + file + " --scaler plain --scale 2 --alpha=replicate");
         ASSERT_EQ(r.status, 0) << r.err;
         ExpectReplicated(expected, tool::ReadPng(Path("out-" + file)), 2);
     }
@@ -749,7 +750,7 @@ TEST_F(Cli, FailuresAndSignalsLeaveNothingBehind) {
 TEST_F(Cli, StandardOutputCarriesOnlyData) {
     const tool::Picture in = Gradient(10, 6, true);
     tool::WritePng(Path("in.png"), in);
-    Result r = Shell("cat in.png | \"$T\" scale - - -s plain -x 2 >piped.png");
+    Result r = Shell("cat in.png | \"$T\" scale - - -s plain -x 2 --alpha replicate >piped.png");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "Plain 2x: wrote standard output\n");
     ExpectReplicated(in, tool::ReadPng(Path("piped.png")), 2);
@@ -991,7 +992,7 @@ TEST_F(Cli, SeveralInputsAndFoldersAreIndependentPictures) {
     ASSERT_EQ(std::system(("cp " + std::string(TOVRIN_CLI_SAMPLES) + "/walk.gif " + Path("pics/d.gif")).c_str()), 0);
     std::ofstream(Path("pics/notes.txt")) << "not a picture";
     tool::WritePng(Path("e.png"), a);
-    const Result r = Run("scale pics e.png --out-dir out/deep/er -s plain -x 2 -j 3");
+    const Result r = Run("scale pics e.png --out-dir out/deep/er -s plain -x 2 -j 3 --alpha replicate");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err.find("frame 1 pics/a.png"), std::string::npos) << r.err;  // no frames of one picture
     EXPECT_NE(r.err.find("Plain 2x: wrote 5 pictures to out/deep/er"), std::string::npos) << r.err;
