@@ -1,10 +1,11 @@
 # Installation: the module and its platform library, the host API, the
-# command, and a CMake package and a pkg-config file for hosts.
+# command and its manual page, and a CMake package and a pkg-config file for hosts.
 install(TARGETS tovrin_module tovrin_platform LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS tovrin_host tovrin_host_static EXPORT TovrinTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS tovrin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES docs/tovrin.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES include/tovrin.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES include/tovrin/host.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tovrin)
 install(EXPORT TovrinTargets NAMESPACE Tovrin:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Tovrin)

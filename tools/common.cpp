@@ -1,12 +1,11 @@
 // What the subcommands of the tovrin command share.
 #include "common.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+
+#include "output.h"
 
 namespace tool {
 
@@ -15,17 +14,15 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void PrepareDir(const std::string& dir) {
-    struct stat st {};
-    if (stat(dir.c_str(), &st) == 0) {
-        if (!S_ISDIR(st.st_mode)) throw tovrin::Error("cannot write to " + dir + ": not a directory");
-    } else if (mkdir(dir.c_str(), 0755) != 0) {
-        throw tovrin::Error("cannot create " + dir + ": " + std::strerror(errno));
-    }
-    if (access(dir.c_str(), W_OK | X_OK) != 0) throw tovrin::Error("cannot write to " + dir + ": " + std::strerror(errno));
-}
+void PrepareDir(const std::string& dir) { CreatedDirs().Make(dir); }
 
-Progress::Progress(std::string what, int total) : what_(std::move(what)), total_(total), on_(isatty(STDERR_FILENO)) {}
+namespace {
+bool silenced = false;
+}  // namespace
+
+void Progress::Silence() { silenced = true; }
+
+Progress::Progress(std::string what, int total) : what_(std::move(what)), total_(total), on_(!silenced && isatty(STDERR_FILENO)) {}
 
 Progress::~Progress() { Clear(); }
 

@@ -11,13 +11,15 @@ namespace tool {
 
 std::string BaseName(const std::string& path);
 
-// Creates the output folder when missing; a folder that exists must be
-// writable.
+// Creates the output folder and its parents when missing; a folder that
+// exists must be writable.
 void PrepareDir(const std::string& dir);
 
-// A bar on standard error, only when it is a terminal.
+// A bar on standard error, only when it is a terminal and not silenced.
 class Progress {
 public:
+    // --quiet: no bar anywhere.
+    static void Silence();
     Progress(std::string what, int total);
     ~Progress();
     void Show(int done);

@@ -1,8 +1,8 @@
-// Pictures and files of the tovrin command.
+// Pictures and files of the tovrin command: whole pictures in memory, for
+// the gallery and for tests; the scale command streams through formats.h.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -19,24 +19,11 @@ struct Picture {
 // Reads any PNG (every colour type and bit depth). Throws tovrin::Error with
 // a one-line message naming the file.
 Picture ReadPng(const std::string& path);
+// Reads a PNG, a JPEG or a GIF of one frame ("-": standard input).
+Picture ReadPicture(const std::string& path);
 
-// A file written under a temporary name in its directory and renamed into
-// place by Commit(); dropped unless committed, so a failure leaves nothing.
-class AtomicFile {
-public:
-    explicit AtomicFile(const std::string& path);
-    ~AtomicFile();
-    AtomicFile(const AtomicFile&) = delete;
-    AtomicFile& operator=(const AtomicFile&) = delete;
-    FILE* file() { return file_; }
-    void Commit();
-
-private:
-    std::string path_, temp_;
-    FILE* file_ = nullptr;
-};
-
-// Writes `picture` as 8-bit RGB, or RGBA when it has alpha.
+// Writes `picture` as 8-bit RGB, or RGBA when it has alpha, and `text`, each
+// under a temporary name renamed into place, so a failure leaves nothing.
 void WritePng(const std::string& path, const Picture& picture);
 void WriteText(const std::string& path, const std::string& text);
 

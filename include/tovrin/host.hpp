@@ -88,17 +88,23 @@ public:
     // Display names in table order, each once, and the scales one offers.
     std::vector<std::string> names() const;
     std::vector<int> scales(std::string_view name) const;
-    // The row named `name` at `scale`. With scale 0: the name's only scale,
-    // else its smallest scale above 1. Throws an Error that lists the names
-    // or scales there are.
+    // The row named `name` at `scale`. Names match ignoring case, spaces,
+    // dashes, underscores and a "%" or "pct" after a number ("super-eagle",
+    // "horizontal-50pct"). With scale 0: the name's only scale, else its
+    // smallest scale above 1. Throws an Error that names the nearest names
+    // ("did you mean ...") or the scales there are.
     Entry find(std::string_view name, int scale = 0) const;
     // Whether the processor has the vector unit, so that the module's vector
     // routines stand in the table in place of their scalar twins.
     bool vectorUnit() const;
 
-    // Where Library() looks: libtovrin.so beside the code of this library
-    // (or of the executable it is linked into), then in ../lib from there,
-    // then in the directory it was installed to, then the loader's search.
+    // Where Library() looks: the absolute path in the environment variable
+    // TOVRIN_MODULE; else libtovrin.so beside the running executable (as
+    // /proc/self/exe names it), in ../lib or ../lib/<multiarch> from there;
+    // else beside the shared host library itself (when it is one, loaded by
+    // an absolute path); else the directory it was installed to. Never the
+    // working folder or a relative path. Throws an Error for a relative
+    // TOVRIN_MODULE.
     static std::string DefaultModulePath();
 
 private:

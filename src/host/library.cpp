@@ -1,9 +1,12 @@
 // Loading the module and finding entries in its table.
 #include <dlfcn.h>
+#include <link.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -14,6 +17,9 @@
 
 #ifndef TOVRIN_INSTALL_LIBDIR
 #define TOVRIN_INSTALL_LIBDIR ""
+#endif
+#ifndef TOVRIN_MULTIARCH
+#define TOVRIN_MULTIARCH ""
 #endif
 
 namespace tovrin {
@@ -63,10 +69,64 @@ namespace {
 
 bool Readable(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+// The form names are compared in: lower case, without spaces, dashes,
+// underscores or per cent signs, and without a "pct" after a number, so
+// that "Horizontal 50%", "horizontal-50pct" and "Horizontal50" are one name.
+std::string NameKey(std::string_view s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (std::isspace(c) || c == '-' || c == '_' || c == '%') continue;
+        const auto lower = [&](size_t at) { return at < s.size() ? std::tolower(static_cast<unsigned char>(s[at])) : 0; };
+        if (!out.empty() && std::isdigit(static_cast<unsigned char>(out.back())) && lower(i) == 'p' &&
+            lower(i + 1) == 'c' && lower(i + 2) == 't' && !std::isalpha(lower(i + 3))) {
+            i += 2;
+            continue;
+        }
+        out += static_cast<char>(std::tolower(c));
+    }
     return out;
+}
+
+// Edits (insert, delete, replace, swap two neighbours) from one key to the
+// other.
+size_t EditDistance(const std::string& a, const std::string& b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i)
+        for (size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+// Up to three of `names` nearest to `wanted` (nearest first, then in table
+// order), or none when even the nearest is too far to be a slip.
+std::vector<std::string> Nearest(std::string_view wanted, const std::vector<std::string>& names) {
+    const std::string key = NameKey(wanted);
+    const size_t limit = std::max<size_t>(2, key.size() / 3);
+    std::vector<std::pair<size_t, size_t>> ranked;  // distance, index
+    for (size_t i = 0; i < names.size(); ++i) {
+        const size_t d = EditDistance(key, NameKey(names[i]));
+        if (d <= limit) ranked.push_back({d, i});
+    }
+    std::stable_sort(ranked.begin(), ranked.end());
+    std::vector<std::string> out;
+    for (size_t i = 0; i < ranked.size() && i < 3; ++i) out.push_back(names[ranked[i].second]);
+    return out;
+}
+
+// "did you mean "A", "B" or "C"?"
+std::string DidYouMean(const std::vector<std::string>& names) {
+    std::string out = "did you mean ";
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i) out += i + 1 == names.size() ? " or " : ", ";
+        out += "\"" + names[i] + "\"";
+    }
+    return out + "?";
 }
 
 std::string Join(const std::vector<std::string>& items) {
@@ -87,21 +147,59 @@ bool QueryVectorUnit(void* handle) {
     return gestalt && gestalt(0x70706366, &response) == 0 && (response & 0x10);
 }
 
+// The folder of the shared library this code was loaded as, when it was
+// loaded by an absolute path; empty when it is linked into the program.
+std::string SharedLibraryFolder() {
+    struct Search {
+        uintptr_t address;
+        std::string name;
+    } search{reinterpret_cast<uintptr_t>(&Library::DefaultModulePath), ""};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) -> int {
+            auto* s = static_cast<Search*>(data);
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const auto& segment = info->dlpi_phdr[i];
+                const uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+                if (segment.p_type == PT_LOAD && s->address >= start && s->address < start + segment.p_memsz) {
+                    s->name = info->dlpi_name ? info->dlpi_name : "";  // "" for the program itself
+                    return 1;
+                }
+            }
+            return 0;
+        },
+        &search);
+    if (search.name.empty() || search.name[0] != '/') return "";
+    return search.name.substr(0, search.name.rfind('/') + 1);
+}
+
 }  // namespace
 
 std::string Library::DefaultModulePath() {
-    const char* const name = "libtovrin.so";
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&Library::DefaultModulePath), &info) && info.dli_fname) {
-        std::string dir = info.dli_fname;
-        const auto slash = dir.rfind('/');
-        dir = slash == std::string::npos ? std::string("./") : dir.substr(0, slash + 1);
-        if (Readable(dir + name)) return dir + name;
-        if (Readable(dir + "../lib/" + name)) return dir + "../lib/" + name;
+    const std::string name = "libtovrin.so";
+    // Never the working folder nor any relative path: a module planted where
+    // someone happens to run a program must not run.
+    if (const char* chosen = std::getenv("TOVRIN_MODULE"); chosen && *chosen) {
+        if (chosen[0] != '/')
+            throw Error("TOVRIN_MODULE is \"" + std::string(chosen) + "\"; it must be an absolute path");
+        return chosen;
     }
+    // The program's own folder, as the kernel knows it: argv[0] or dladdr
+    // give the bare name a program was started by through PATH.
+    char exe[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (length > 0 && exe[0] == '/') {
+        const std::string path(exe, size_t(length));
+        const std::string dir = path.substr(0, path.rfind('/') + 1);
+        const std::string up = dir.size() > 1 ? dir.substr(0, dir.rfind('/', dir.size() - 2) + 1) : dir;
+        for (const std::string& candidate :
+             {dir + name, up + "lib/" + name, up + "lib/" TOVRIN_MULTIARCH "/" + name})
+            if (Readable(candidate)) return candidate;
+    }
+    // A host library of its own, installed beside the module.
+    if (const std::string own = SharedLibraryFolder(); !own.empty() && Readable(own + name)) return own + name;
     const std::string installed = std::string(TOVRIN_INSTALL_LIBDIR) + "/" + name;
-    if (*TOVRIN_INSTALL_LIBDIR && Readable(installed)) return installed;
-    return name;
+    if (installed[0] == '/') return installed;  // the error then names it
+    throw Error("cannot find the scaler module " + name + " beside the program; set TOVRIN_MODULE");
 }
 
 Library::Library() : Library(DefaultModulePath()) {}
@@ -167,30 +265,36 @@ std::vector<std::string> Library::names() const {
 
 std::vector<int> Library::scales(std::string_view name) const {
     std::vector<int> out;
-    const std::string wanted = Lower(name);
+    const std::string wanted = NameKey(name);
     for (const auto& e : entries_)
-        if (Lower(e.name) == wanted) out.push_back(e.scale);
+        if (NameKey(e.name) == wanted) out.push_back(e.scale);
     return out;
 }
 
 Entry Library::find(std::string_view name, int scale) const {
-    const std::vector<int> offered = scales(name);
-    if (offered.empty())
-        throw Error("unknown scaler \"" + std::string(name) + "\"; the scalers are: " + Join(names()));
-    if (scale == 0) {
-        scale = offered.front();
-        for (int s : offered)
-            if (s > 1) { scale = s; break; }
+    const std::string wanted = NameKey(name);
+    std::vector<const Entry*> rows;
+    for (const auto& e : entries_)
+        if (NameKey(e.name) == wanted) rows.push_back(&e);
+    if (rows.empty()) {
+        const std::vector<std::string> near = Nearest(name, names());
+        throw Error("unknown scaler \"" + std::string(name) + "\"; " +
+                    (near.empty() ? "the scalers are: " + Join(names()) : DidYouMean(near)));
     }
-    const std::string wanted = Lower(name);
+    if (scale == 0) {
+        scale = rows.front()->scale;
+        for (const Entry* e : rows)
+            if (e->scale > 1) { scale = e->scale; break; }
+    }
+    for (const Entry* e : rows)
+        if (e->scale == scale) return *e;
+    std::vector<std::string> offered, others;
+    for (const Entry* e : rows) offered.push_back(std::to_string(e->scale));
     for (const auto& e : entries_)
-        if (e.scale == scale && Lower(e.name) == wanted) return e;
-    std::vector<std::string> list;
-    for (int s : offered) list.push_back(std::to_string(s));
-    std::string display;
-    for (const auto& e : entries_)
-        if (Lower(e.name) == wanted) { display = e.name; break; }
-    throw Error("\"" + display + "\" has no scale " + std::to_string(scale) + "; it offers " + Join(list));
+        if (e.scale == scale && std::find(others.begin(), others.end(), e.name) == others.end()) others.push_back(e.name);
+    const std::vector<std::string> near = Nearest(name, others);
+    throw Error("\"" + rows.front()->name + "\" has no scale " + std::to_string(scale) + "; it offers " + Join(offered) +
+                (near.empty() ? "" : "; " + DidYouMean(near)));
 }
 
 }  // namespace tovrin

@@ -15,7 +15,11 @@ std::string FilterFileName(const Library& library, const Entry& entry) {
         else
             out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
-    if (library.scales(entry.name).size() > 1) out += "-" + std::to_string(entry.scale) + "x";
+    if (library.scales(entry.name).size() > 1) {
+        out += '-';
+        out += std::to_string(entry.scale);
+        out += 'x';
+    }
     return out + ".filt";
 }
 

@@ -288,8 +288,62 @@ TEST(HostLibrary, ReportsAModuleThatCannotBeLoaded) {
     EXPECT_THROW(tovrin::Library lib("libc.so.6"), tovrin::Error);  // no load entry
 }
 
-TEST(HostLibrary, FindsTheModuleBesideItself) {
+// Names as people type them: any case, spaces, dashes or underscores or
+// none, "%" or "pct" or nothing after a percentage.
+TEST(HostLibrary, FindsNamesHoweverTheyAreSpelt) {
+    const auto& lib = Lib();
+    const struct {
+        const char* typed;
+        const char* name;
+    } cases[] = {
+        {"super-eagle", "Super Eagle"},        {"super_eagle", "Super Eagle"},       {"supereagle", "Super Eagle"},
+        {"SUPER EAGLE", "Super Eagle"},        {"horizontal-50pct", "Horizontal 50%"}, {"Horizontal50", "Horizontal 50%"},
+        {"horizontal 50 %", "Horizontal 50%"}, {"HORIZONTAL_50PCT", "Horizontal 50%"}, {"rgb-mode", "RGB Mode"},
+        {"super2xsai", "Super 2xSaI"},         {"2XSAI", "2xSaI"},                   {"hq-4x", "HQ4X"},
+        {"interpolated25pct", "Interpolated 25%"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lib.find(c.typed).name, c.name) << c.typed;
+        EXPECT_FALSE(lib.scales(c.typed).empty()) << c.typed;
+    }
+    EXPECT_THROW(lib.find("horizontal 50pctx"), tovrin::Error);
+    EXPECT_THROW(lib.find("horizontal5"), tovrin::Error);
+}
+
+// A name or scale that is not there is answered with the nearest names.
+TEST(HostLibrary, AnswersAnUnknownNameWithTheNearestOnes) {
+    const auto& lib = Lib();
+    const struct {
+        const char* typed;
+        int scale;
+        const char* message;
+    } cases[] = {
+        {"super eagel", 0, "unknown scaler \"super eagel\"; did you mean \"Super Eagle\"?"},
+        {"hq5x", 0, "unknown scaler \"hq5x\"; did you mean \"HQ2X\", \"HQ3X\" or \"HQ4X\"?"},
+        {"Horizontl 50", 0, "unknown scaler \"Horizontl 50\"; did you mean \"Horizontal 50%\""},
+        {"hq3x", 4, "\"HQ3X\" has no scale 4; it offers 3; did you mean \"HQ4X\"?"},
+        {"Plain", 9, "\"Plain\" has no scale 9; it offers 1, 2, 3, 4, 5"},
+        {"frobnicate", 0, "unknown scaler \"frobnicate\"; the scalers are: Plain, "},
+    };
+    for (const auto& c : cases) {
+        try {
+            lib.find(c.typed, c.scale);
+            ADD_FAILURE() << c.typed;
+        } catch (const tovrin::Error& err) {
+            EXPECT_EQ(std::string(err.what()).rfind(c.message, 0), 0u) << err.what();
+        }
+    }
+}
+
+TEST(HostLibrary, FindsTheModuleBesideTheProgramOrWhereTheEnvironmentSays) {
+    unsetenv("TOVRIN_MODULE");
     EXPECT_EQ(tovrin::Library::DefaultModulePath(), TOVRIN_MODULE_PATH);
+    setenv("TOVRIN_MODULE", "/elsewhere/libtovrin.so", 1);
+    EXPECT_EQ(tovrin::Library::DefaultModulePath(), "/elsewhere/libtovrin.so");
+    // Never a relative path: it would depend on the working folder.
+    setenv("TOVRIN_MODULE", "libtovrin.so", 1);
+    EXPECT_THROW(tovrin::Library::DefaultModulePath(), tovrin::Error);
+    unsetenv("TOVRIN_MODULE");
 }
 
 TEST(HostTable, EveryEntryGivesExactlyScaleTimesAnySize) {
