@@ -283,10 +283,13 @@ struct Layout {
     std::vector<Band> bands;
     bool alphaAllocated = false;
     // The last frame as it came, in its format (for RGB555 the source is
-    // that copy): a row equal to its copy is not converted again.
+    // that copy): a row equal to its copy is not converted again. Kept from
+    // the second frame of a format on: a Scaler that draws one picture
+    // needs none.
     std::vector<uint8_t> input;
     PixelFormat inputFormat = PixelFormat::Rgb555;
     bool inputKnown = false;
+    bool formatSeen = false;     // a frame came in inputFormat before
     std::vector<uint8_t> inputChanged;  // per row, this frame
     std::vector<int> inputFrom, inputTo;  // and the columns [from, to) that hold the changes
     // Frames with alpha: their colours before the hidden ones are replaced,
@@ -459,7 +462,8 @@ void Scaler::State::Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelForm
     const auto inRow = [&](int y) { return base + std::ptrdiff_t(y) * rowBytes; };
     const int w = G.width, h = G.height;
     const bool alphaFormat = HasAlpha(format);
-    const bool keepInput = format != PixelFormat::Rgb555;
+    const bool sameFormat = L.formatSeen && L.inputFormat == format;
+    const bool keepInput = format != PixelFormat::Rgb555 && sameFormat;
     const size_t rowSize = size_t(w) * size_t(BytesPerPixel(format));
     try {
         if (keepInput) L.input.resize(rowSize * size_t(h));
@@ -477,8 +481,7 @@ void Scaler::State::Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelForm
 
     // The rows that differ from the last frame's, found at the cost of a
     // compare; only those are converted.
-    const bool everyRow =
-        invalid || inFrame || (keepInput && (!L.inputKnown || L.inputFormat != format));
+    const bool everyRow = invalid || inFrame || (format != PixelFormat::Rgb555 && !(keepInput && L.inputKnown));
     bool anyChanged = false;
     const int bpp = BytesPerPixel(format);
     for (int y = 0; y < h; ++y) {
@@ -503,6 +506,7 @@ void Scaler::State::Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelForm
     }
     L.inputKnown = keepInput;
     L.inputFormat = format;
+    L.formatSeen = true;
 
     // Frames with alpha go through a staging copy, so that the hidden
     // colours are replaced before the rows go in.
