@@ -35,6 +35,14 @@ struct OutRow {
 // hold written ones (clipped to the visible columns) to it.
 void ScanRow(uint16_t* colour, uint16_t* alpha, int from, int to, int visible, const OutRow* out, RowStat& stat);
 
+// The forms ScanRow chooses from: eight pixels a step, and sixteen with
+// AVX2 (only where built for x86-64; call it only where the processor has
+// AVX2). The tests run both.
+void ScanRow_Vector(uint16_t* colour, uint16_t* alpha, int from, int to, int visible, const OutRow* out,
+                    RowStat& stat);
+void ScanRow_Avx2(uint16_t* colour, uint16_t* alpha, int from, int to, int visible, const OutRow* out,
+                  RowStat& stat);
+
 // Converts the first `visible` columns to `out`, written or not.
 void CopyRow(const uint16_t* colour, const uint16_t* alpha, int visible, const OutRow& out);
 

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "host/alpha.h"
 #include "host/convert.h"
+#include "host/scan.h"
 #include "tovrin/host.hpp"
 
 namespace {
@@ -147,6 +150,127 @@ TEST(HostConvert, OutputFormatsAgreeForEveryInput) {
     Rgb555ToRgba8888Row_Vector(in.data(), nullptr, nullptr, false, kAll16, v.data());
     same("rgba, opaque");
     for (int i = 0; i < kAll16; ++i) ASSERT_EQ(c[size_t(i) * 4 + 3], 255);
+}
+
+// The scan of a destination row, done the plain way: every pixel whose mark
+// is gone in the colour or the alpha plane is written; all are marked again;
+// the groups of eight holding a written pixel go to the output.
+RowStat PlainScan(std::vector<uint16_t>& colour, std::vector<uint16_t>* alpha, int from, int to, int visible,
+                  const OutRow* out) {
+    RowStat stat;
+    for (int g = from; g < to; g += 8) {
+        bool any = false;
+        for (int x = g; x < g + 8; ++x) {
+            const bool written = !(colour[size_t(x)] & kMark) || (alpha && !((*alpha)[size_t(x)] & kMark));
+            any |= written;
+            if (written && x < visible) {
+                ++stat.written;
+                if (stat.last < 0) stat.first = x;
+                stat.last = x;
+            }
+        }
+        if (any && out) {
+            const int n = std::min(g + 8, visible) - g;
+            if (n > 0) {
+                OutRow at = *out;
+                const int bpp = out->format == tovrin::PixelFormat::Rgb555 || out->format == tovrin::PixelFormat::Rgb565 ? 2 : 4;
+                at.pixels += size_t(g) * size_t(bpp);
+                CopyRow(&colour[size_t(g)], alpha ? &(*alpha)[size_t(g)] : nullptr, n, at);
+            }
+        }
+        for (int x = g; x < g + 8; ++x) {
+            colour[size_t(x)] |= kMark;
+            if (alpha) (*alpha)[size_t(x)] |= kMark;
+        }
+    }
+    return stat;
+}
+
+// Both forms of the scan, on rows of every kind of written set, against the
+// plain way: the same counts, columns, marks and output bytes, and nothing
+// written to the output past the picture.
+TEST(HostScan, BothFormsScanLikeThePlainWay) {
+    using tovrin::PixelFormat;
+    std::mt19937 rng(3);
+    const bool avx2 = __builtin_cpu_supports("avx2");
+    for (int round = 0; round < 3000; ++round) {
+        const int columns = 8 * int(1 + rng() % 40);
+        const int from = 8 * int(rng() % (columns / 8)), to = from + 8 * int(1 + rng() % ((columns - from) / 8));
+        const int visible = std::max(1, columns - int(rng() % 12));
+        const PixelFormat format = static_cast<PixelFormat>(rng() % 4);
+        const bool withAlpha = rng() % 3 == 0, withOut = rng() % 4 != 0;
+        // Dense, sparse or no writes.
+        const unsigned density = rng() % 4;
+        std::vector<uint16_t> colour(static_cast<size_t>(columns)), alpha(static_cast<size_t>(columns));
+        for (int x = 0; x < columns; ++x) {
+            colour[size_t(x)] = uint16_t(rng());
+            if (density == 0 || (density == 1 && rng() % 9) || density == 2) colour[size_t(x)] |= kMark;
+            if (density == 3 && rng() % 2) colour[size_t(x)] |= kMark;
+            alpha[size_t(x)] = uint16_t(rng() | (rng() % 5 ? kMark : 0));
+        }
+        const bool grey = rng() % 2;
+        const size_t outBytes = size_t(visible) * 4 + 64;
+        std::vector<uint8_t> plainOut(outBytes, 0xA5);
+        OutRow out;
+        out.format = format;
+        out.greyAlpha = grey;
+        const auto run = [&](auto scan, std::vector<uint8_t>& bytes) {
+            std::vector<uint16_t> c = colour, a = alpha;
+            bytes.assign(outBytes, 0xA5);
+            OutRow o = out;
+            o.pixels = bytes.data();
+            RowStat stat;
+            stat.written = 7;  // added to, not replaced
+            scan(c.data(), withAlpha ? a.data() : nullptr, from, to, visible, withOut ? &o : nullptr, stat);
+            return std::make_tuple(stat.written, stat.first, stat.last, c, a);
+        };
+        std::vector<uint16_t> pc = colour, pa = alpha;
+        OutRow po = out;
+        po.pixels = plainOut.data();
+        RowStat want = PlainScan(pc, withAlpha ? &pa : nullptr, from, to, visible, withOut ? &po : nullptr);
+        want.written += 7;
+        if (!withAlpha) pa = alpha;
+        SCOPED_TRACE("round " + std::to_string(round) + " format " + std::to_string(int(format)) + " columns " +
+                     std::to_string(columns) + " range " + std::to_string(from) + "-" + std::to_string(to) +
+                     " visible " + std::to_string(visible) + (withAlpha ? " alpha" : "") + (withOut ? " out" : ""));
+        // The output: every pixel the plain way writes, with its value; any
+        // other pixel of the picture untouched or written with the value it
+        // has (a wider step may copy out a group that changed nothing); past
+        // the picture nothing.
+        std::vector<uint8_t> every(outBytes, 0xA5);
+        OutRow all = out;
+        all.pixels = every.data();
+        CopyRow(colour.data(), withAlpha ? alpha.data() : nullptr, visible, all);
+        const int bpp = tovrin::BytesPerPixel(format);
+        const auto expectOutput = [&](const std::vector<uint8_t>& got, const char* form) {
+            for (size_t i = 0; i < got.size(); ++i) {
+                const bool picture = i < size_t(visible) * size_t(bpp);
+                const bool ok = plainOut[i] != 0xA5 ? got[i] == plainOut[i]
+                                : picture            ? got[i] == 0xA5 || got[i] == every[i]
+                                                     : got[i] == 0xA5;
+                if (!ok) {
+                    ADD_FAILURE() << form << ": output byte " << i;
+                    return;
+                }
+            }
+        };
+        std::vector<uint8_t> bytes;
+        const auto vec = run(ScanRow_Vector, bytes);
+        EXPECT_EQ(std::get<0>(vec), want.written);
+        if (want.last >= 0) {
+            EXPECT_EQ(std::get<1>(vec), want.first);
+            EXPECT_EQ(std::get<2>(vec), want.last);
+        }
+        EXPECT_EQ(std::get<3>(vec), pc);
+        EXPECT_EQ(std::get<4>(vec), pa);
+        expectOutput(bytes, "eight lanes");
+        if (avx2) {
+            const auto wide = run(ScanRow_Avx2, bytes);
+            EXPECT_EQ(wide, vec);
+            expectOutput(bytes, "sixteen lanes");
+        }
+        if (HasFailure()) return;
+    }
 }
 
 TEST(HostAlpha, HiddenColoursTakeTheNearestVisibleOnes) {

@@ -1,0 +1,245 @@
+// The scan of one destination row, written once for vectors of N pixels and
+// compiled twice: with 8 lanes for every processor (scan.cpp) and with 16
+// for those with AVX2 (scan_avx2.cpp). Each file includes it in a namespace
+// of its own, so the two forms never mix.
+//
+// One pass per group of N pixels: the pixels whose mark is gone (in the
+// colour or the alpha plane) are counted, marked again and, with an output,
+// converted and stored there at once. Runs of groups written whole, the
+// common case of a frame that changed a lot, take the shortest path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+#include "host/convert.h"
+#include "host/scan.h"
+
+namespace {
+
+template <int N>
+struct Lanes {
+    typedef uint16_t U16 __attribute__((vector_size(2 * N)));
+    typedef uint32_t U32 __attribute__((vector_size(2 * N)));
+};
+
+template <int N>
+using U16 = typename Lanes<N>::U16;
+template <int N>
+using U32 = typename Lanes<N>::U32;
+
+template <int N>
+inline U16<N> Splat(uint16_t v) {
+    U16<N> r;
+    for (int i = 0; i < N; ++i) r[i] = v;
+    return r;
+}
+
+template <typename T>
+inline T LoadAs(const void* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename T>
+inline void StoreAs(void* p, T v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Pixel k's bit 15 as bit 2k + 1.
+template <int N>
+inline uint32_t TopBits(U16<N> v) {
+#if defined(__AVX2__)
+    if constexpr (N == 16) return uint32_t(_mm256_movemask_epi8(reinterpret_cast<__m256i>(v))) & 0xAAAAAAAAu;
+#endif
+#if defined(__SSE2__)
+    if constexpr (N == 8) return uint32_t(_mm_movemask_epi8(reinterpret_cast<__m128i>(v))) & 0xAAAAu;
+#endif
+    uint32_t bits = 0;
+    for (int k = 0; k < N; ++k) bits |= uint32_t(v[k] >> 15) << (2 * k + 1);
+    return bits;
+}
+
+template <int N>
+inline U16<N> Widen5(U16<N> v5) {
+    return (v5 << 3) | (v5 >> 2);
+}
+
+// Lanes 0 .. N/2 - 1 (or N/2 .. N - 1) of `a` and `b`, interleaved.
+template <int N, size_t... I>
+inline U16<N> Interleave(U16<N> a, U16<N> b, size_t half, std::index_sequence<I...>) {
+    if (half == 0) return __builtin_shufflevector(a, b, ((I % 2) ? N + I / 2 : I / 2)...);
+    return __builtin_shufflevector(a, b, ((I % 2) ? N + N / 2 + I / 2 : N / 2 + I / 2)...);
+}
+
+// Four bytes per pixel from their low and high 16-bit halves: N pixels.
+template <int N>
+inline void StorePairs(uint8_t* out, U16<N> low, U16<N> high) {
+    StoreAs(out, Interleave<N>(low, high, 0, std::make_index_sequence<N>()));
+    StoreAs(out + 2 * N, Interleave<N>(low, high, 1, std::make_index_sequence<N>()));
+}
+
+// N pixels out of RGB555 in `format`; the alpha of Rgba8888 from the plane
+// (grey pixels or levels) or 255.
+template <int N, tovrin::PixelFormat kFormat>
+inline void Put(uint8_t* out, U16<N> c, const uint16_t* plane, bool grey) {
+    using tovrin::PixelFormat;
+    const U16<N> m = Splat<N>(31);
+    if constexpr (kFormat == PixelFormat::Rgb555) {
+        StoreAs(out, c & Splat<N>(0x7FFF));
+    } else if constexpr (kFormat == PixelFormat::Rgb565) {
+        const U16<N> g5 = (c >> 5) & m;
+        StoreAs(out, (((c >> 10) & m) << 11) | (((g5 << 1) | (g5 >> 4)) << 5) | (c & m));
+    } else if constexpr (kFormat == PixelFormat::Xrgb8888) {
+        StorePairs<N>(out, (Widen5<N>((c >> 5) & m) << 8) | Widen5<N>(c & m),
+                      Splat<N>(0xFF00) | Widen5<N>((c >> 10) & m));
+    } else {
+        U16<N> a = Splat<N>(0xFF);
+        if (plane) {
+            const U16<N> q = LoadAs<U16<N>>(plane);
+            a = grey ? Widen5<N>((q >> 5) & m) : q & Splat<N>(0xFF);
+        }
+        // Memory order R, G, B, A: the little-endian halves G:R and A:B.
+        StorePairs<N>(out, (Widen5<N>((c >> 5) & m) << 8) | Widen5<N>((c >> 10) & m), (a << 8) | Widen5<N>(c & m));
+    }
+}
+
+template <tovrin::PixelFormat kFormat>
+constexpr int kBytes = kFormat == tovrin::PixelFormat::Rgb555 || kFormat == tovrin::PixelFormat::Rgb565 ? 2 : 4;
+
+// The pixels [from, to) the slow way, for the group the picture ends in.
+template <tovrin::PixelFormat kFormat>
+inline void PutTail(uint8_t* out, const uint16_t* c, const uint16_t* plane, bool grey, int count) {
+    using namespace tovrin::host;
+    using tovrin::PixelFormat;
+    if constexpr (kFormat == PixelFormat::Rgb555) Rgb555ToRgb555Row_C(c, count, out);
+    else if constexpr (kFormat == PixelFormat::Rgb565) Rgb555ToRgb565Row_C(c, count, out);
+    else if constexpr (kFormat == PixelFormat::Xrgb8888) Rgb555ToXrgb8888Row_C(c, count, out);
+    else Rgb555ToRgba8888Row_C(c, nullptr, plane, grey, count, out);
+}
+
+// kOut false: no output. The little-endian layouts of the wide formats are
+// what the vector stores make; other byte orders take the reference forms.
+template <int N, bool kAlpha, bool kOut, tovrin::PixelFormat kFormat>
+void ScanKernel(uint16_t* colour, uint16_t* alpha, int from, int to, int visible, uint8_t* out, bool grey,
+                tovrin::host::RowStat& stat) {
+    using tovrin::host::kMark;
+    constexpr uint32_t kAll = N == 16 ? 0xAAAAAAAAu : 0xAAAAu;
+    constexpr int kStep = kBytes<kFormat>;
+    U16<N> counts{};
+    uint32_t whole = 0;
+    int firstX = -1, lastX = -1;
+    uint32_t firstBits = 0, lastBits = 0;
+    const U16<N> mark = Splat<N>(kMark);
+    const int wholeEnd = visible / N * N;  // groups wholly within the picture
+    int x = from;
+    for (; x + N <= to; x += N) {
+        const U16<N> c = LoadAs<U16<N>>(colour + x);
+        U16<N> gone = ~c, a{};
+        if constexpr (kAlpha) {
+            a = LoadAs<U16<N>>(alpha + x);
+            gone |= ~a;
+        }
+        uint32_t bits = TopBits<N>(gone);
+        if (!bits) continue;
+        StoreAs(colour + x, c | mark);
+        if constexpr (kAlpha) StoreAs(alpha + x, a | mark);
+        if (bits == kAll && x < wholeEnd) {
+            if constexpr (kOut) Put<N, kFormat>(out + size_t(x) * kStep, c, kAlpha ? alpha + x : nullptr, grey);
+            whole += N;
+        } else {
+            U16<N> ones = gone >> 15;
+            if (x + N > visible) {
+                // Padding columns past the picture are marked again, not
+                // counted and not copied out.
+                const int n = visible - x;
+                bits &= n <= 0 ? 0u : n >= 16 ? ~0u : (1u << (2 * n)) - 1;
+                for (int k = n < 0 ? 0 : n; k < N; ++k) ones[k] = 0;
+                if constexpr (kOut)
+                    if (n > 0) PutTail<kFormat>(out + size_t(x) * kStep, colour + x, kAlpha ? alpha + x : nullptr,
+                                                grey, n);
+            } else if constexpr (kOut) {
+                Put<N, kFormat>(out + size_t(x) * kStep, c, kAlpha ? alpha + x : nullptr, grey);
+            }
+            if (!bits) continue;
+            counts += ones;
+        }
+        if (firstX < 0) {
+            firstX = x;
+            firstBits = bits;
+        }
+        lastX = x;
+        lastBits = bits;
+    }
+    tovrin::host::RowStat part;
+    part.written = whole;
+    for (int k = 0; k < N; ++k) part.written += counts[k];
+    if (firstX >= 0) {
+        part.first = firstX + __builtin_ctz(firstBits) / 2;
+        part.last = lastX + (31 - __builtin_clz(lastBits)) / 2;
+    }
+    if (x < to) {
+        // A range that is not a whole number of N-pixel groups ends in 8.
+        tovrin::host::RowStat tail;
+        ScanKernel<8, kAlpha, kOut, kFormat>(colour, alpha, x, to, visible, out, grey, tail);
+        part.written += tail.written;
+        if (tail.last >= 0) {
+            if (part.last < 0) part.first = tail.first;
+            part.last = tail.last;
+        }
+    }
+    stat.written += part.written;
+    if (part.last < 0) return;
+    if (stat.last < 0 || part.first < stat.first) stat.first = part.first;
+    if (part.last > stat.last) stat.last = part.last;
+}
+
+// The kernel for an output format, or none.
+template <int N, bool kAlpha>
+void ScanWith(uint16_t* colour, uint16_t* alpha, int from, int to, int visible, const tovrin::host::OutRow* out,
+              tovrin::host::RowStat& stat) {
+    using tovrin::PixelFormat;
+    constexpr bool kLittle = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+    if (!out) return ScanKernel<N, kAlpha, false, PixelFormat::Rgb555>(colour, alpha, from, to, visible, nullptr,
+                                                                      false, stat);
+    const bool grey = out->greyAlpha;
+    switch (out->format) {
+        case PixelFormat::Rgb555:
+            return ScanKernel<N, kAlpha, true, PixelFormat::Rgb555>(colour, alpha, from, to, visible, out->pixels,
+                                                                    grey, stat);
+        case PixelFormat::Rgb565:
+            return ScanKernel<N, kAlpha, true, PixelFormat::Rgb565>(colour, alpha, from, to, visible, out->pixels,
+                                                                    grey, stat);
+        case PixelFormat::Xrgb8888:
+            if constexpr (kLittle)
+                return ScanKernel<N, kAlpha, true, PixelFormat::Xrgb8888>(colour, alpha, from, to, visible,
+                                                                          out->pixels, grey, stat);
+            break;
+        case PixelFormat::Rgba8888:
+            if constexpr (kLittle)
+                return ScanKernel<N, kAlpha, true, PixelFormat::Rgba8888>(colour, alpha, from, to, visible,
+                                                                          out->pixels, grey, stat);
+            break;
+    }
+    // Big-endian wide formats: scan, then convert the row the reference way.
+    ScanKernel<N, kAlpha, false, PixelFormat::Rgb555>(colour, alpha, from, to, visible, nullptr, false, stat);
+    tovrin::host::CopyRow(colour, alpha, visible, *out);
+}
+
+template <int N>
+void ScanLanes(uint16_t* colour, uint16_t* alpha, int from, int to, int visible, const tovrin::host::OutRow* out,
+               tovrin::host::RowStat& stat) {
+    if (alpha)
+        ScanWith<N, true>(colour, alpha, from, to, visible, out, stat);
+    else
+        ScanWith<N, false>(colour, nullptr, from, to, visible, out, stat);
+}
+
+}  // namespace
