@@ -5,7 +5,7 @@ namespace tovrin::host {
 
 Workers::Workers(int count) {
     try {
-        for (int i = 1; i < count; ++i) threads_.emplace_back([this] { Work(); });
+        for (int i = 1; i < count; ++i) threads_.emplace_back([this, i] { Work(i); });
     } catch (...) {
         {
             const std::lock_guard<std::mutex> guard(lock_);
@@ -26,38 +26,41 @@ Workers::~Workers() {
     for (auto& t : threads_) t.join();
 }
 
-void Workers::Drain(std::unique_lock<std::mutex>& lock) {
-    while (next_ < jobs_) {
-        const int i = next_++;
-        ++running_;
-        lock.unlock();
-        (*job_)(i);
-        lock.lock();
-        if (--running_ == 0 && next_ >= jobs_) done_.notify_all();
-    }
+void Workers::RunShare(int index) const {
+    // Every thread its own jobs, so that the caller does not take them all
+    // before the others wake.
+    for (int i = index; i < jobs_; i += count()) (*job_)(i);
 }
 
 void Workers::Run(int jobs, const std::function<void(int)>& job) {
-    std::unique_lock<std::mutex> lock(lock_);
-    job_ = &job;
-    jobs_ = jobs;
-    next_ = 0;
-    ++round_;
+    {
+        const std::lock_guard<std::mutex> guard(lock_);
+        job_ = &job;
+        jobs_ = jobs;
+        busy_ = int(threads_.size());
+        ++round_;
+    }
     wake_.notify_all();
-    Drain(lock);
-    done_.wait(lock, [&] { return running_ == 0 && next_ >= jobs_; });
+    RunShare(0);
+    std::unique_lock<std::mutex> lock(lock_);
+    done_.wait(lock, [&] { return busy_ == 0; });
     job_ = nullptr;
     jobs_ = 0;
 }
 
-void Workers::Work() {
+void Workers::Work(int index) {
     std::unique_lock<std::mutex> lock(lock_);
-    unsigned seen = round_;
+    // Rounds are counted from 0, which this thread has seen however late it
+    // starts: a round that began before it waited is still its to run.
+    unsigned seen = 0;
     for (;;) {
         wake_.wait(lock, [&] { return stop_ || round_ != seen; });
         if (stop_) return;
         seen = round_;
-        if (job_) Drain(lock);
+        lock.unlock();
+        RunShare(index);
+        lock.lock();
+        if (--busy_ == 0) done_.notify_one();
     }
 }
 

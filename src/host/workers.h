@@ -18,19 +18,19 @@ public:
     Workers& operator=(const Workers&) = delete;
 
     int count() const { return int(threads_.size()) + 1; }
-    // Runs job(i) for every i below `jobs`, spread over the threads, the
-    // calling one included; returns when all are done. One Run at a time.
+    // Runs job(i) for every i below `jobs`, thread t (the caller is 0) the
+    // jobs t, t + count(), ...; returns when all are done. One Run at a time.
     void Run(int jobs, const std::function<void(int)>& job);
 
 private:
-    void Work();
-    // Takes and runs jobs of the present round until none is left.
-    void Drain(std::unique_lock<std::mutex>& lock);
+    void Work(int index);
+    void RunShare(int index) const;
 
     std::mutex lock_;
     std::condition_variable wake_, done_;
     const std::function<void(int)>* job_ = nullptr;
-    int jobs_ = 0, next_ = 0, running_ = 0;
+    int jobs_ = 0;
+    int busy_ = 0;  // threads still at the present round's jobs
     unsigned round_ = 0;
     bool stop_ = false;
     std::vector<std::thread> threads_;
