@@ -301,6 +301,11 @@ struct Layout {
     std::vector<int> changedFrom, changedTo;  // its columns [from, to) that changed
     std::vector<int> scanFrom, scanTo;  // source columns whose output may have been written, per row
     std::vector<host::RowStat> stats;   // per output row, this frame
+    // A routine without a change cache writes the same pixels on every call
+    // whatever the picture: once they are known from the marks, the marks
+    // are not restored and the pixels not scanned again.
+    std::vector<host::RowStat> fixed;
+    bool fixedKnown = false;
 
     Layout(const Entry& entry, int width, int height, int threads) {
         g = GeometryOf(width, height, entry.scale);
@@ -316,6 +321,7 @@ struct Layout {
         scanFrom.assign(size_t(g.paddedHeight), 0);
         scanTo.assign(size_t(g.paddedHeight), g.paddedWidth);
         stats.resize(size_t(g.outHeight()));
+        fixed.resize(size_t(g.outHeight()));
     }
 
     // The buffers of the alpha plane, on the first frame that needs them.
@@ -344,6 +350,7 @@ struct Layout {
             b.colour.Invalidate();
             if (alphaAllocated) b.alpha.Invalidate();
         }
+        fixedKnown = false;
     }
 
     const Band& BandOf(int outRow) const {
@@ -400,6 +407,8 @@ struct Scaler::State {
     // Whether a routine can write anything this frame: not when nothing
     // changed and it redraws nothing unchanged. Then it is not even called.
     bool mayWrite = true;
+    // Whether the pixels written are the known fixed set (see Layout).
+    bool fixedWrites = false;
     bool haveOutput = false, wholeOutput = false;
     Output output;
     // The Output the last frame was drawn into, whole: the next frame into
@@ -614,6 +623,7 @@ void Scaler::State::Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelForm
     for (Band& b : L.bands) b.drawn = false;
     mayWrite = anyChanged || all || reach.everywhere || reach.leadColumns > 0 || reach.trailColumns > 0 ||
                reach.lastRow;
+    fixedWrites = reach.everywhere && !active && L.fixedKnown;
 
     haveOutput = out != nullptr;
     if (out) {
@@ -649,6 +659,20 @@ void Scaler::State::DrawBand(int index) {
                                   reinterpret_cast<uint16_t*>(b.alpha.dest.get()), G.dstRowBytes, G.paddedWidth, rows);
 
     const int outW = G.outWidth(), outH = G.outHeight(), columns = G.paddedWidth * G.scale;
+    if (fixedWrites) {
+        host::OutRow out;
+        if (haveOutput) out.format = output.format;
+        for (int y = b.first * G.scale; y < std::min(b.last * G.scale, outH); ++y) {
+            const host::RowStat& stat = L.stats[size_t(y)] = L.fixed[size_t(y)];
+            if (!haveOutput || stat.last < 0) continue;
+            out.pixels = static_cast<uint8_t*>(output.pixels) + std::ptrdiff_t(y) * output.rowBytes;
+            if (wholeOutput)
+                host::CopyRow(b.Row(b.colour, G, y), nullptr, outW, out);
+            else
+                host::CopyColumns(b.Row(b.colour, G, y), nullptr, stat.first, stat.last + 1, out);
+        }
+        return;
+    }
     const host::WriteReach& reach = config.reach;
     const int lead = std::min(columns, RoundUp(reach.leadColumns, 8));
     const int trail = reach.trailColumns > 0 ? std::max(0, columns - RoundUp(reach.trailColumns, 8)) : columns;
@@ -675,6 +699,7 @@ void Scaler::State::DrawBand(int index) {
                 if (trail < columns) host::ScanRow(colour, alpha, trail, columns, outW, scanOut, stat);
             }
             if (haveOutput && wholeOutput) host::CopyRow(colour, alpha, outW, out);
+            if (reach.everywhere) L.fixed[size_t(y)] = stat;
         }
     }
 }
@@ -737,6 +762,8 @@ FrameReport Scaler::State::End() {
         else
             report.rects.push_back(box);
     }
+    // Every pixel a routine without a cache writes is known from this frame.
+    if (config.reach.everywhere && !alphaActive) L.fixedKnown = true;
     inFrame = false;
     invalid = false;
     outputCurrent = haveOutput;

@@ -35,4 +35,11 @@ void CopyRow(const uint16_t* colour, const uint16_t* alpha, int visible, const O
     FromRgb555Row(out.format, colour, nullptr, alpha, out.greyAlpha, visible, out.pixels);
 }
 
+void CopyColumns(const uint16_t* colour, const uint16_t* alpha, int from, int to, const OutRow& out) {
+    if (to <= from) return;
+    const size_t bpp = out.format == PixelFormat::Rgb555 || out.format == PixelFormat::Rgb565 ? 2 : 4;
+    FromRgb555Row(out.format, colour + from, nullptr, alpha ? alpha + from : nullptr, out.greyAlpha, to - from,
+                  out.pixels + size_t(from) * bpp);
+}
+
 }  // namespace tovrin::host

@@ -43,7 +43,9 @@ void ScanRow_Vector(uint16_t* colour, uint16_t* alpha, int from, int to, int vis
 void ScanRow_Avx2(uint16_t* colour, uint16_t* alpha, int from, int to, int visible, const OutRow* out,
                   RowStat& stat);
 
-// Converts the first `visible` columns to `out`, written or not.
+// Converts the first `visible` columns to `out`, written or not; or the
+// columns [from, to).
 void CopyRow(const uint16_t* colour, const uint16_t* alpha, int visible, const OutRow& out);
+void CopyColumns(const uint16_t* colour, const uint16_t* alpha, int from, int to, const OutRow& out);
 
 }  // namespace tovrin::host
