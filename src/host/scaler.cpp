@@ -681,14 +681,18 @@ void Scaler::State::DrawBand(int index) {
     out.greyAlpha = config.greyAlpha;
     if (haveOutput) out.format = output.format;
     const host::OutRow* scanOut = haveOutput && !wholeOutput ? &out : nullptr;
+    const int firstOut = b.first * G.scale, endOut = std::min(b.last * G.scale, outH);
+    if (firstOut < endOut) std::fill(L.stats.begin() + firstOut, L.stats.begin() + endOut, host::RowStat{});
+    const bool forced = lead > 0 || trail < columns || lastRow < endOut;
     for (int row = b.first; row < b.last; ++row) {
         const int from = L.scanFrom[size_t(row)] * G.scale, to = L.scanTo[size_t(row)] * G.scale;
+        // Most rows of a frame that changed a little: nothing to do.
+        if (from >= to && !forced && !(haveOutput && wholeOutput)) continue;
         for (int y = row * G.scale; y < std::min((row + 1) * G.scale, outH); ++y) {
             uint16_t* colour = b.Row(b.colour, G, y);
             uint16_t* alpha = alphaActive ? b.Row(b.alpha, G, y) : nullptr;
             if (haveOutput) out.pixels = static_cast<uint8_t*>(output.pixels) + std::ptrdiff_t(y) * output.rowBytes;
             host::RowStat& stat = L.stats[size_t(y)];
-            stat = host::RowStat{};
             // Around the changes, and the units redrawn whatever changed. A
             // range scanned twice finds nothing the second time.
             if (y >= lastRow) {

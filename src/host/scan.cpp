@@ -12,34 +12,44 @@ void ScanRow_Vector(uint16_t* colour, uint16_t* alpha, int from, int to, int vis
     ScanLanes<8>(colour, alpha, from, to, visible, out, stat);
 }
 
+void CopyColumns_Vector(const uint16_t* colour, const uint16_t* alpha, int from, int to, const OutRow& out) {
+    CopyLanes<8>(colour, alpha, from, to, out);
+}
+
 namespace {
 
-using ScanFn = void (*)(uint16_t*, uint16_t*, int, int, int, const OutRow*, RowStat&);
-
-ScanFn ChooseScan() {
+// The widest form the processor runs, chosen once.
+struct Forms {
+    decltype(&ScanRow_Vector) scan = ScanRow_Vector;
+    decltype(&CopyColumns_Vector) copy = CopyColumns_Vector;
+    Forms() {
 #if defined(TOVRIN_HOST_AVX2)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return ScanRow_Avx2;
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx2")) {
+            scan = ScanRow_Avx2;
+            copy = CopyColumns_Avx2;
+        }
 #endif
-    return ScanRow_Vector;
+    }
+};
+
+const Forms& Chosen() {
+    static const Forms forms;
+    return forms;
 }
 
 }  // namespace
 
 void ScanRow(uint16_t* colour, uint16_t* alpha, int from, int to, int visible, const OutRow* out, RowStat& stat) {
-    static const ScanFn scan = ChooseScan();
-    scan(colour, alpha, from, to, visible, out, stat);
+    Chosen().scan(colour, alpha, from, to, visible, out, stat);
 }
 
 void CopyRow(const uint16_t* colour, const uint16_t* alpha, int visible, const OutRow& out) {
-    FromRgb555Row(out.format, colour, nullptr, alpha, out.greyAlpha, visible, out.pixels);
+    Chosen().copy(colour, alpha, 0, visible, out);
 }
 
 void CopyColumns(const uint16_t* colour, const uint16_t* alpha, int from, int to, const OutRow& out) {
-    if (to <= from) return;
-    const size_t bpp = out.format == PixelFormat::Rgb555 || out.format == PixelFormat::Rgb565 ? 2 : 4;
-    FromRgb555Row(out.format, colour + from, nullptr, alpha ? alpha + from : nullptr, out.greyAlpha, to - from,
-                  out.pixels + size_t(from) * bpp);
+    if (to > from) Chosen().copy(colour, alpha, from, to, out);
 }
 
 }  // namespace tovrin::host

@@ -42,6 +42,8 @@ void ScanRow_Vector(uint16_t* colour, uint16_t* alpha, int from, int to, int vis
                     RowStat& stat);
 void ScanRow_Avx2(uint16_t* colour, uint16_t* alpha, int from, int to, int visible, const OutRow* out,
                   RowStat& stat);
+void CopyColumns_Vector(const uint16_t* colour, const uint16_t* alpha, int from, int to, const OutRow& out);
+void CopyColumns_Avx2(const uint16_t* colour, const uint16_t* alpha, int from, int to, const OutRow& out);
 
 // Converts the first `visible` columns to `out`, written or not; or the
 // columns [from, to).

@@ -10,4 +10,8 @@ void ScanRow_Avx2(uint16_t* colour, uint16_t* alpha, int from, int to, int visib
     ScanLanes<16>(colour, alpha, from, to, visible, out, stat);
 }
 
+void CopyColumns_Avx2(const uint16_t* colour, const uint16_t* alpha, int from, int to, const OutRow& out) {
+    CopyLanes<16>(colour, alpha, from, to, out);
+}
+
 }  // namespace tovrin::host

@@ -19,6 +19,7 @@
 #endif
 
 #include "host/convert.h"
+#include "host/pixels.h"
 #include "host/scan.h"
 
 namespace {
@@ -231,6 +232,37 @@ void ScanWith(uint16_t* colour, uint16_t* alpha, int from, int to, int visible, 
     // Big-endian wide formats: scan, then convert the row the reference way.
     ScanKernel<N, kAlpha, false, PixelFormat::Rgb555>(colour, alpha, from, to, visible, nullptr, false, stat);
     tovrin::host::CopyRow(colour, alpha, visible, *out);
+}
+
+// The columns [from, to) out, written or not.
+template <int N, tovrin::PixelFormat kFormat>
+void CopyKernel(const uint16_t* colour, const uint16_t* alpha, int from, int to, uint8_t* out, bool grey) {
+    constexpr int kStep = kBytes<kFormat>;
+    int x = from;
+    for (; x + N <= to; x += N)
+        Put<N, kFormat>(out + size_t(x) * kStep, LoadAs<U16<N>>(colour + x), alpha ? alpha + x : nullptr, grey);
+    if (x < to) PutTail<kFormat>(out + size_t(x) * kStep, colour + x, alpha ? alpha + x : nullptr, grey, to - x);
+}
+
+template <int N>
+void CopyLanes(const uint16_t* colour, const uint16_t* alpha, int from, int to, const tovrin::host::OutRow& out) {
+    using tovrin::PixelFormat;
+    if (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__) {
+        const size_t bpp = out.format == PixelFormat::Rgb555 || out.format == PixelFormat::Rgb565 ? 2 : 4;
+        tovrin::host::FromRgb555Row(out.format, colour + from, nullptr, alpha ? alpha + from : nullptr,
+                                    out.greyAlpha, to - from, out.pixels + size_t(from) * bpp);
+        return;
+    }
+    switch (out.format) {
+        case PixelFormat::Rgb555:
+            return CopyKernel<N, PixelFormat::Rgb555>(colour, alpha, from, to, out.pixels, out.greyAlpha);
+        case PixelFormat::Rgb565:
+            return CopyKernel<N, PixelFormat::Rgb565>(colour, alpha, from, to, out.pixels, out.greyAlpha);
+        case PixelFormat::Xrgb8888:
+            return CopyKernel<N, PixelFormat::Xrgb8888>(colour, alpha, from, to, out.pixels, out.greyAlpha);
+        case PixelFormat::Rgba8888:
+            return CopyKernel<N, PixelFormat::Rgba8888>(colour, alpha, from, to, out.pixels, out.greyAlpha);
+    }
 }
 
 template <int N>

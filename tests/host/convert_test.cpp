@@ -11,6 +11,7 @@
 
 #include "host/alpha.h"
 #include "host/convert.h"
+#include "host/pixels.h"
 #include "host/scan.h"
 #include "tovrin/host.hpp"
 
@@ -270,6 +271,37 @@ TEST(HostScan, BothFormsScanLikeThePlainWay) {
             expectOutput(bytes, "sixteen lanes");
         }
         if (HasFailure()) return;
+    }
+}
+
+// The copy out of a row in both widths against the reference conversions,
+// for every format and alpha, over ranges that end anywhere.
+TEST(HostScan, BothFormsCopyLikeTheReferenceConversions) {
+    using tovrin::PixelFormat;
+    std::mt19937 rng(5);
+    const bool avx2 = __builtin_cpu_supports("avx2");
+    for (int round = 0; round < 2000; ++round) {
+        const int columns = 1 + int(rng() % 300), from = int(rng() % unsigned(columns));
+        const int to = from + int(rng() % unsigned(columns - from + 1));
+        std::vector<uint16_t> colour(static_cast<size_t>(columns)), plane(static_cast<size_t>(columns));
+        for (auto& p : colour) p = uint16_t(rng());
+        for (auto& p : plane) p = uint16_t(rng());
+        OutRow out;
+        out.format = static_cast<PixelFormat>(rng() % 4);
+        out.greyAlpha = rng() % 2;
+        const bool withPlane = rng() % 2;
+        const size_t bytes = size_t(columns) * 4 + 32;
+        std::vector<uint8_t> want(bytes, 0x5A), got(bytes, 0x5A);
+        const int bpp = tovrin::BytesPerPixel(out.format);
+        FromRgb555Row(out.format, colour.data() + from, nullptr, withPlane ? plane.data() + from : nullptr,
+                      out.greyAlpha, to - from, want.data() + size_t(from) * size_t(bpp));
+        for (const auto form : {CopyColumns_Vector, CopyColumns_Avx2}) {
+            if (form == CopyColumns_Avx2 && !avx2) continue;
+            std::fill(got.begin(), got.end(), 0x5A);
+            out.pixels = got.data();
+            form(colour.data(), withPlane ? plane.data() : nullptr, from, to, out);
+            ASSERT_EQ(got, want) << "round " << round << (form == CopyColumns_Avx2 ? " sixteen" : " eight");
+        }
     }
 }
 
