@@ -7,6 +7,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "frame/memory.h"
+
 namespace tovrin::host {
 namespace {
 
@@ -33,18 +35,6 @@ constexpr bool NarrowingIsExact() {
 }
 static_assert(NarrowingIsExact());
 
-template <typename T>
-T Load(const void* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-template <typename T>
-void Store(void* p, T v) {
-    std::memcpy(p, &v, sizeof v);
-}
-
 uint16_t Pack555(unsigned r8, unsigned g8, unsigned b8) {
     return static_cast<uint16_t>((Narrow8(r8) << 10) | (Narrow8(g8) << 5) | Narrow8(b8));
 }
@@ -68,8 +58,8 @@ uint16_t Fold(V16 v) {
 
 // Stores `now` over `old` and folds the difference into `diff`.
 inline void Put(uint16_t* out, V16 now, V16& diff) {
-    diff |= now ^ Load<V16>(out);
-    Store(out, now);
+    diff |= now ^ LoadAt<V16>(out);
+    StoreAt(out, now);
 }
 
 // An 8-bit channel rounded to 5 bits, (v * 31 + 127) / 255, as one
@@ -117,7 +107,7 @@ constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 uint16_t Rgb555ToRgb555Row_C(const uint8_t* in, int count, uint16_t* out) {
     uint16_t diff = 0;
     for (int i = 0; i < count; ++i) {
-        const uint16_t now = Load<uint16_t>(in + 2 * i) & 0x7FFF;
+        const uint16_t now = LoadAt<uint16_t>(in + 2 * i) & 0x7FFF;
         diff |= now ^ out[i];
         out[i] = now;
     }
@@ -127,7 +117,7 @@ uint16_t Rgb555ToRgb555Row_C(const uint8_t* in, int count, uint16_t* out) {
 uint16_t Rgb565ToRgb555Row_C(const uint8_t* in, int count, uint16_t* out) {
     uint16_t diff = 0;
     for (int i = 0; i < count; ++i) {
-        const uint16_t p = Load<uint16_t>(in + 2 * i);
+        const uint16_t p = LoadAt<uint16_t>(in + 2 * i);
         const uint16_t now = static_cast<uint16_t>(((p >> 11) << 10) | (Narrow6((p >> 5) & 0x3F) << 5) | (p & 0x1F));
         diff |= now ^ out[i];
         out[i] = now;
@@ -138,7 +128,7 @@ uint16_t Rgb565ToRgb555Row_C(const uint8_t* in, int count, uint16_t* out) {
 uint16_t Xrgb8888ToRgb555Row_C(const uint8_t* in, int count, uint16_t* out) {
     uint16_t diff = 0;
     for (int i = 0; i < count; ++i) {
-        const uint32_t p = Load<uint32_t>(in + 4 * i);
+        const uint32_t p = LoadAt<uint32_t>(in + 4 * i);
         const uint16_t now = Pack555((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
         diff |= now ^ out[i];
         out[i] = now;
@@ -159,7 +149,7 @@ uint16_t Rgba8888ToRgb555Row_C(const uint8_t* in, int count, uint16_t* out, uint
 }
 
 bool Rgb555RowDiffers_C(const uint8_t* in, int count, const uint16_t* rgb555, int* first, int* last) {
-    const auto differs = [&](int i) { return (Load<uint16_t>(in + 2 * i) & 0x7FFF) != rgb555[i]; };
+    const auto differs = [&](int i) { return (LoadAt<uint16_t>(in + 2 * i) & 0x7FFF) != rgb555[i]; };
     int i = 0;
     while (i < count && !differs(i)) ++i;
     if (i == count) return false;
@@ -171,13 +161,13 @@ bool Rgb555RowDiffers_C(const uint8_t* in, int count, const uint16_t* rgb555, in
 }
 
 void Rgb555ToRgb555Row_C(const uint16_t* in, int count, uint8_t* out) {
-    for (int i = 0; i < count; ++i) Store<uint16_t>(out + 2 * i, in[i] & 0x7FFF);
+    for (int i = 0; i < count; ++i) StoreAt<uint16_t>(out + 2 * i, in[i] & 0x7FFF);
 }
 
 void Rgb555ToRgb565Row_C(const uint16_t* in, int count, uint8_t* out) {
     for (int i = 0; i < count; ++i) {
         const unsigned p = in[i];
-        Store(out + 2 * i,
+        StoreAt(out + 2 * i,
               static_cast<uint16_t>((((p >> 10) & 31) << 11) | (Widen5To6((p >> 5) & 31) << 5) | (p & 31)));
     }
 }
@@ -185,7 +175,7 @@ void Rgb555ToRgb565Row_C(const uint16_t* in, int count, uint8_t* out) {
 void Rgb555ToXrgb8888Row_C(const uint16_t* in, int count, uint8_t* out) {
     for (int i = 0; i < count; ++i) {
         const unsigned p = in[i];
-        Store(out + 4 * i, 0xFF000000u | (Widen5((p >> 10) & 31) << 16) | (Widen5((p >> 5) & 31) << 8) |
+        StoreAt(out + 4 * i, 0xFF000000u | (Widen5((p >> 10) & 31) << 16) | (Widen5((p >> 5) & 31) << 8) |
                                Widen5(p & 31));
     }
 }
@@ -210,7 +200,7 @@ void Rgb555ToRgba8888Row_C(const uint16_t* in, const uint8_t* alpha, const uint1
 uint16_t Rgb555ToRgb555Row_Vector(const uint8_t* in, int count, uint16_t* out) {
     V16 diff{};
     int i = 0;
-    for (; i + 8 <= count; i += 8) Put(out + i, Load<V16>(in + 2 * i) & Splat16(0x7FFF), diff);
+    for (; i + 8 <= count; i += 8) Put(out + i, LoadAt<V16>(in + 2 * i) & Splat16(0x7FFF), diff);
     return static_cast<uint16_t>(Fold(diff) | Rgb555ToRgb555Row_C(in + 2 * i, count - i, out + i));
 }
 
@@ -219,7 +209,7 @@ uint16_t Rgb565ToRgb555Row_Vector(const uint8_t* in, int count, uint16_t* out) {
     int i = 0;
     for (; i + 8 <= count; i += 8) {
         // (g6 * 31 + 31) / 63 is g6 / 2 for every 6-bit g6.
-        const V16 p = Load<V16>(in + 2 * i);
+        const V16 p = LoadAt<V16>(in + 2 * i);
         Put(out + i, ((p >> 11) << 10) | (((p >> 6) & Splat16(0x1F)) << 5) | (p & Splat16(0x1F)), diff);
     }
     return static_cast<uint16_t>(Fold(diff) | Rgb565ToRgb555Row_C(in + 2 * i, count - i, out + i));
@@ -230,7 +220,7 @@ uint16_t Xrgb8888ToRgb555Row_Vector(const uint8_t* in, int count, uint16_t* out)
     V16 diff{};
     int i = 0;
     for (; i + 8 <= count; i += 8) {
-        const V32 lo = Load<V32>(in + 4 * i), hi = Load<V32>(in + 4 * i + 16);
+        const V32 lo = LoadAt<V32>(in + 4 * i), hi = LoadAt<V32>(in + 4 * i + 16);
         Put(out + i, Pack555(Channel(lo, hi, 16), Channel(lo, hi, 8), Channel(lo, hi, 0)), diff);
     }
     return static_cast<uint16_t>(Fold(diff) | Xrgb8888ToRgb555Row_C(in + 4 * i, count - i, out + i));
@@ -241,7 +231,7 @@ uint16_t Rgba8888ToRgb555Row_Vector(const uint8_t* in, int count, uint16_t* out,
     V16 diff{};
     int i = 0;
     for (; i + 8 <= count; i += 8) {
-        const V32 lo = Load<V32>(in + 4 * i), hi = Load<V32>(in + 4 * i + 16);
+        const V32 lo = LoadAt<V32>(in + 4 * i), hi = LoadAt<V32>(in + 4 * i + 16);
         Put(out + i, Pack555(Channel(lo, hi, 0), Channel(lo, hi, 8), Channel(lo, hi, 16)), diff);
         const V16 a = Channel(lo, hi, 24);
         for (int k = 0; k < 8; ++k) alpha[i + k] = static_cast<uint8_t>(a[k]);
@@ -252,7 +242,7 @@ uint16_t Rgba8888ToRgb555Row_Vector(const uint8_t* in, int count, uint16_t* out,
 // From the left to the first group that differs, then from the right to the
 // last: a row that changed in a few places is read once.
 bool Rgb555RowDiffers_Vector(const uint8_t* in, int count, const uint16_t* rgb555, int* first, int* last) {
-    const auto group = [&](int i) { return Fold((Load<V16>(in + 2 * i) & Splat16(0x7FFF)) ^ Load<V16>(rgb555 + i)); };
+    const auto group = [&](int i) { return Fold((LoadAt<V16>(in + 2 * i) & Splat16(0x7FFF)) ^ LoadAt<V16>(rgb555 + i)); };
     const int groups = count / 8;
     int g = 0;
     while (g < groups && !group(8 * g)) ++g;
@@ -279,15 +269,15 @@ bool Rgb555RowDiffers_Vector(const uint8_t* in, int count, const uint16_t* rgb55
 
 void Rgb555ToRgb555Row_Vector(const uint16_t* in, int count, uint8_t* out) {
     int i = 0;
-    for (; i + 8 <= count; i += 8) Store(out + 2 * i, Load<V16>(in + i) & Splat16(0x7FFF));
+    for (; i + 8 <= count; i += 8) StoreAt(out + 2 * i, LoadAt<V16>(in + i) & Splat16(0x7FFF));
     Rgb555ToRgb555Row_C(in + i, count - i, out + 2 * i);
 }
 
 void Rgb555ToRgb565Row_Vector(const uint16_t* in, int count, uint8_t* out) {
     int i = 0;
     for (; i + 8 <= count; i += 8) {
-        const V16 p = Load<V16>(in + i), g5 = (p >> 5) & Splat16(31);
-        Store(out + 2 * i, (((p >> 10) & Splat16(31)) << 11) | (((g5 << 1) | (g5 >> 4)) << 5) | (p & Splat16(31)));
+        const V16 p = LoadAt<V16>(in + i), g5 = (p >> 5) & Splat16(31);
+        StoreAt(out + 2 * i, (((p >> 10) & Splat16(31)) << 11) | (((g5 << 1) | (g5 >> 4)) << 5) | (p & Splat16(31)));
     }
     Rgb555ToRgb565Row_C(in + i, count - i, out + 2 * i);
 }
@@ -297,13 +287,13 @@ void Rgb555ToXrgb8888Row_Vector(const uint16_t* in, int count, uint8_t* out) {
     int i = 0;
     const V16 m = Splat16(31);
     for (; i + 8 <= count; i += 8) {
-        const V16 p = Load<V16>(in + i);
+        const V16 p = LoadAt<V16>(in + i);
         const V16 gb = (Widen5Lanes((p >> 5) & m) << 8) | Widen5Lanes(p & m);
         const V16 xr = Splat16(0xFF00) | Widen5Lanes((p >> 10) & m);
         V32 lo, hi;
         Interleave(gb, xr, lo, hi);
-        Store(out + 4 * i, lo);
-        Store(out + 4 * i + 16, hi);
+        StoreAt(out + 4 * i, lo);
+        StoreAt(out + 4 * i + 16, hi);
     }
     Rgb555ToXrgb8888Row_C(in + i, count - i, out + 4 * i);
 }
@@ -314,12 +304,12 @@ void Rgb555ToRgba8888Row_Vector(const uint16_t* in, const uint8_t* alpha, const 
     int i = 0;
     const V16 m = Splat16(31);
     for (; i + 8 <= count; i += 8) {
-        const V16 p = Load<V16>(in + i);
+        const V16 p = LoadAt<V16>(in + i);
         V16 a = Splat16(0xFF);
         if (alpha) {
             for (int k = 0; k < 8; ++k) a[k] = alpha[i + k];
         } else if (plane) {
-            const V16 q = Load<V16>(plane + i);
+            const V16 q = LoadAt<V16>(plane + i);
             a = greyPlane ? Widen5Lanes((q >> 5) & m) : q & Splat16(0xFF);
         }
         // Memory order R, G, B, A: the little-endian words G:R and A:B.
@@ -327,8 +317,8 @@ void Rgb555ToRgba8888Row_Vector(const uint16_t* in, const uint8_t* alpha, const 
         const V16 ba = (a << 8) | Widen5Lanes(p & m);
         V32 lo, hi;
         Interleave(rg, ba, lo, hi);
-        Store(out + 4 * i, lo);
-        Store(out + 4 * i + 16, hi);
+        StoreAt(out + 4 * i, lo);
+        StoreAt(out + 4 * i + 16, hi);
     }
     Rgb555ToRgba8888Row_C(in + i, alpha ? alpha + i : nullptr, plane ? plane + i : nullptr, greyPlane, count - i,
                           out + 4 * i);

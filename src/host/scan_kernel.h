@@ -18,6 +18,7 @@
 #include <immintrin.h>
 #endif
 
+#include "frame/memory.h"
 #include "host/convert.h"
 #include "host/pixels.h"
 #include "host/scan.h"
@@ -40,18 +41,6 @@ inline U16<N> Splat(uint16_t v) {
     U16<N> r;
     for (int i = 0; i < N; ++i) r[i] = v;
     return r;
-}
-
-template <typename T>
-inline T LoadAs(const void* p) {
-    T v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-template <typename T>
-inline void StoreAs(void* p, T v) {
-    std::memcpy(p, &v, sizeof v);
 }
 
 // Pixel k's bit 15 as bit 2k + 1.
@@ -83,8 +72,8 @@ inline U16<N> Interleave(U16<N> a, U16<N> b, size_t half, std::index_sequence<I.
 // Four bytes per pixel from their low and high 16-bit halves: N pixels.
 template <int N>
 inline void StorePairs(uint8_t* out, U16<N> low, U16<N> high) {
-    StoreAs(out, Interleave<N>(low, high, 0, std::make_index_sequence<N>()));
-    StoreAs(out + 2 * N, Interleave<N>(low, high, 1, std::make_index_sequence<N>()));
+    tovrin::StoreAt(out, Interleave<N>(low, high, 0, std::make_index_sequence<N>()));
+    tovrin::StoreAt(out + 2 * N, Interleave<N>(low, high, 1, std::make_index_sequence<N>()));
 }
 
 // N pixels out of RGB555 in `format`; the alpha of Rgba8888 from the plane
@@ -94,17 +83,17 @@ inline void Put(uint8_t* out, U16<N> c, const uint16_t* plane, bool grey) {
     using tovrin::PixelFormat;
     const U16<N> m = Splat<N>(31);
     if constexpr (kFormat == PixelFormat::Rgb555) {
-        StoreAs(out, c & Splat<N>(0x7FFF));
+        tovrin::StoreAt(out, c & Splat<N>(0x7FFF));
     } else if constexpr (kFormat == PixelFormat::Rgb565) {
         const U16<N> g5 = (c >> 5) & m;
-        StoreAs(out, (((c >> 10) & m) << 11) | (((g5 << 1) | (g5 >> 4)) << 5) | (c & m));
+        tovrin::StoreAt(out, (((c >> 10) & m) << 11) | (((g5 << 1) | (g5 >> 4)) << 5) | (c & m));
     } else if constexpr (kFormat == PixelFormat::Xrgb8888) {
         StorePairs<N>(out, (Widen5<N>((c >> 5) & m) << 8) | Widen5<N>(c & m),
                       Splat<N>(0xFF00) | Widen5<N>((c >> 10) & m));
     } else {
         U16<N> a = Splat<N>(0xFF);
         if (plane) {
-            const U16<N> q = LoadAs<U16<N>>(plane);
+            const U16<N> q = tovrin::LoadAt<U16<N>>(plane);
             a = grey ? Widen5<N>((q >> 5) & m) : q & Splat<N>(0xFF);
         }
         // Memory order R, G, B, A: the little-endian halves G:R and A:B.
@@ -142,16 +131,16 @@ void ScanKernel(uint16_t* colour, uint16_t* alpha, int from, int to, int visible
     const int wholeEnd = visible / N * N;  // groups wholly within the picture
     int x = from;
     for (; x + N <= to; x += N) {
-        const U16<N> c = LoadAs<U16<N>>(colour + x);
+        const U16<N> c = tovrin::LoadAt<U16<N>>(colour + x);
         U16<N> gone = ~c, a{};
         if constexpr (kAlpha) {
-            a = LoadAs<U16<N>>(alpha + x);
+            a = tovrin::LoadAt<U16<N>>(alpha + x);
             gone |= ~a;
         }
         uint32_t bits = TopBits<N>(gone);
         if (!bits) continue;
-        StoreAs(colour + x, c | mark);
-        if constexpr (kAlpha) StoreAs(alpha + x, a | mark);
+        tovrin::StoreAt(colour + x, c | mark);
+        if constexpr (kAlpha) tovrin::StoreAt(alpha + x, a | mark);
         if (bits == kAll && x < wholeEnd) {
             if constexpr (kOut) Put<N, kFormat>(out + size_t(x) * kStep, c, kAlpha ? alpha + x : nullptr, grey);
             whole += N;
@@ -240,7 +229,7 @@ void CopyKernel(const uint16_t* colour, const uint16_t* alpha, int from, int to,
     constexpr int kStep = kBytes<kFormat>;
     int x = from;
     for (; x + N <= to; x += N)
-        Put<N, kFormat>(out + size_t(x) * kStep, LoadAs<U16<N>>(colour + x), alpha ? alpha + x : nullptr, grey);
+        Put<N, kFormat>(out + size_t(x) * kStep, tovrin::LoadAt<U16<N>>(colour + x), alpha ? alpha + x : nullptr, grey);
     if (x < to) PutTail<kFormat>(out + size_t(x) * kStep, colour + x, alpha ? alpha + x : nullptr, grey, to - x);
 }
 
