@@ -105,6 +105,13 @@ struct RawHost {
 
 enum Kind { kUnchanged, kSprite, kFull };
 
+// The CSV output wants the same counters in every run of the file.
+void ZeroCounters(benchmark::State& state) {
+    for (const char* name : {"raw_us", "scaler_us", "own_us", "floor_us", "own_per_floor", "one_thread_ms",
+                             "two_threads_ms", "speedup", "loadavg"})
+        state.counters[name] = 0;
+}
+
 void Host(benchmark::State& state, const char* name, int width, int height, PixelFormat format, Kind kind) {
     const tovrin::Entry entry = Lib().find(name, name == std::string("Plain") ? 3 : 0);
     Scene scene(width, height);
@@ -149,6 +156,7 @@ void Host(benchmark::State& state, const char* name, int width, int height, Pixe
         floorTime += ThreadSeconds() - t;
     }
     const double n = double(state.iterations());
+    ZeroCounters(state);
     state.counters["raw_us"] = 1e6 * rawTime / n;
     state.counters["scaler_us"] = 1e6 * scalerTime / n;
     state.counters["own_us"] = 1e6 * (scalerTime - rawTime) / n;
@@ -198,6 +206,7 @@ void HostThreads(benchmark::State& state, const char* name) {
         state.SetIterationTime(u - t);
     }
     const double n = double(state.iterations());
+    ZeroCounters(state);
     state.counters["one_thread_ms"] = 1e3 * oneTime / n;
     state.counters["two_threads_ms"] = 1e3 * twoTime / n;
     state.counters["speedup"] = oneTime / twoTime;
