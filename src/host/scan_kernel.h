@@ -57,6 +57,21 @@ inline uint32_t TopBits(U16<N> v) {
     return bits;
 }
 
+// Whether no pixel of `v` has its mark: all were written.
+template <int N>
+inline bool NoMarks(U16<N> v) {
+#if defined(__AVX2__)
+    if constexpr (N == 16) {
+        const __m256i m = _mm256_set1_epi16(short(tovrin::host::kMark));
+        return _mm256_testz_si256(reinterpret_cast<__m256i>(v), m);
+    }
+#endif
+#if defined(__SSE2__)
+    if constexpr (N == 8) return (_mm_movemask_epi8(reinterpret_cast<__m128i>(v)) & 0xAAAA) == 0;
+#endif
+    return TopBits<N>(~v) == (N == 16 ? 0xAAAAAAAAu : 0xAAAAu);
+}
+
 template <int N>
 inline U16<N> Widen5(U16<N> v5) {
     return (v5 << 3) | (v5 >> 2);
@@ -130,7 +145,34 @@ void ScanKernel(uint16_t* colour, uint16_t* alpha, int from, int to, int visible
     const U16<N> mark = Splat<N>(kMark);
     const int wholeEnd = visible / N * N;  // groups wholly within the picture
     int x = from;
-    for (; x + N <= to; x += N) {
+    const int fastEnd = to < wholeEnd ? to : wholeEnd;
+    while (x + N <= to) {
+        // A run of groups written whole, within the picture: marked again,
+        // copied out and counted with the least work.
+        const int run = x;
+        for (; x + N <= fastEnd; x += N) {
+            const U16<N> c = tovrin::LoadAt<U16<N>>(colour + x);
+            if constexpr (kAlpha) {
+                const U16<N> a = tovrin::LoadAt<U16<N>>(alpha + x);
+                if (!NoMarks<N>(c & a)) break;
+                tovrin::StoreAt(alpha + x, a | mark);
+            } else {
+                if (!NoMarks<N>(c)) break;
+            }
+            tovrin::StoreAt(colour + x, c | mark);
+            if constexpr (kOut) Put<N, kFormat>(out + size_t(x) * kStep, c, kAlpha ? alpha + x : nullptr, grey);
+        }
+        if (x > run) {
+            whole += uint32_t(x - run);
+            if (firstX < 0) {
+                firstX = run;
+                firstBits = kAll;
+            }
+            lastX = x - N;
+            lastBits = kAll;
+            if (x + N > to) break;
+        }
+        // One group the general way.
         const U16<N> c = tovrin::LoadAt<U16<N>>(colour + x);
         U16<N> gone = ~c, a{};
         if constexpr (kAlpha) {
@@ -138,34 +180,31 @@ void ScanKernel(uint16_t* colour, uint16_t* alpha, int from, int to, int visible
             gone |= ~a;
         }
         uint32_t bits = TopBits<N>(gone);
+        const int at = x;
+        x += N;
         if (!bits) continue;
-        tovrin::StoreAt(colour + x, c | mark);
-        if constexpr (kAlpha) tovrin::StoreAt(alpha + x, a | mark);
-        if (bits == kAll && x < wholeEnd) {
-            if constexpr (kOut) Put<N, kFormat>(out + size_t(x) * kStep, c, kAlpha ? alpha + x : nullptr, grey);
-            whole += N;
-        } else {
-            U16<N> ones = gone >> 15;
-            if (x + N > visible) {
-                // Padding columns past the picture are marked again, not
-                // counted and not copied out.
-                const int n = visible - x;
-                bits &= n <= 0 ? 0u : n >= 16 ? ~0u : (1u << (2 * n)) - 1;
-                for (int k = n < 0 ? 0 : n; k < N; ++k) ones[k] = 0;
-                if constexpr (kOut)
-                    if (n > 0) PutTail<kFormat>(out + size_t(x) * kStep, colour + x, kAlpha ? alpha + x : nullptr,
-                                                grey, n);
-            } else if constexpr (kOut) {
-                Put<N, kFormat>(out + size_t(x) * kStep, c, kAlpha ? alpha + x : nullptr, grey);
-            }
-            if (!bits) continue;
-            counts += ones;
+        tovrin::StoreAt(colour + at, c | mark);
+        if constexpr (kAlpha) tovrin::StoreAt(alpha + at, a | mark);
+        U16<N> ones = gone >> 15;
+        if (at + N > visible) {
+            // Padding columns past the picture are marked again, not
+            // counted and not copied out.
+            const int n = visible - at;
+            bits &= n <= 0 ? 0u : (1u << (2 * n)) - 1;
+            for (int k = n < 0 ? 0 : n; k < N; ++k) ones[k] = 0;
+            if constexpr (kOut)
+                if (n > 0) PutTail<kFormat>(out + size_t(at) * kStep, colour + at, kAlpha ? alpha + at : nullptr, grey,
+                                            n);
+        } else if constexpr (kOut) {
+            Put<N, kFormat>(out + size_t(at) * kStep, c, kAlpha ? alpha + at : nullptr, grey);
         }
+        if (!bits) continue;
+        counts += ones;
         if (firstX < 0) {
-            firstX = x;
+            firstX = at;
             firstBits = bits;
         }
-        lastX = x;
+        lastX = at;
         lastBits = bits;
     }
     tovrin::host::RowStat part;
