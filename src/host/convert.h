@@ -21,6 +21,10 @@ uint16_t Rgb555ToRgb555Row_Vector(const uint8_t* in, int count, uint16_t* rgb555
 uint16_t Rgb565ToRgb555Row_Vector(const uint8_t* in, int count, uint16_t* rgb555);
 uint16_t Xrgb8888ToRgb555Row_Vector(const uint8_t* in, int count, uint16_t* rgb555);
 uint16_t Rgba8888ToRgb555Row_Vector(const uint8_t* in, int count, uint16_t* rgb555, uint8_t* alpha);
+// Sixteen pixels a step, with AVX2 (x86-64 builds only; call them only where
+// the processor has it).
+uint16_t Xrgb8888ToRgb555Row_Avx2(const uint8_t* in, int count, uint16_t* rgb555);
+uint16_t Rgba8888ToRgb555Row_Avx2(const uint8_t* in, int count, uint16_t* rgb555, uint8_t* alpha);
 
 // Where an RGB555 row, bit 15 ignored, differs from `rgb555`: the pixels
 // [*first, *last] hold every difference. False, and nothing set, when none.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "host/convert.h"
+#include "host/forms.h"
 #include "host/pixels.h"
 #include "tovrin/host.hpp"
 
@@ -23,8 +24,8 @@ uint16_t ToRgb555Row(PixelFormat format, const uint8_t* in, int count, uint16_t*
     switch (format) {
         case PixelFormat::Rgb555: return Rgb555ToRgb555Row_Vector(in, count, rgb555);
         case PixelFormat::Rgb565: return Rgb565ToRgb555Row_Vector(in, count, rgb555);
-        case PixelFormat::Xrgb8888: return Xrgb8888ToRgb555Row_Vector(in, count, rgb555);
-        case PixelFormat::Rgba8888: return Rgba8888ToRgb555Row_Vector(in, count, rgb555, alpha);
+        case PixelFormat::Xrgb8888: return Chosen().xrgbIn(in, count, rgb555);
+        case PixelFormat::Rgba8888: return Chosen().rgbaIn(in, count, rgb555, alpha);
     }
     return 0;
 }

@@ -444,6 +444,14 @@ struct Scaler::State {
     void Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelFormat format, const Output* out);
     void DrawBand(int index);
     void CopyBand(const Band& b);  // the band's rows of the output, whole
+    // Whether the band drawing source row `row` scans its output for the
+    // pixels written (only then are those rows' counts this frame's).
+    bool Scanned(int row) const {
+        const Layout& L = *layout;
+        const host::WriteReach& reach = config.reach;
+        return fixedWrites || L.scanFrom[size_t(row)] < L.scanTo[size_t(row)] || reach.leadColumns > 0 ||
+               reach.trailColumns > 0 || (reach.lastRow && row == L.g.paddedHeight - 1);
+    }
     FrameReport End();
 };
 
@@ -550,6 +558,14 @@ void Scaler::State::Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelForm
     if (invalid) L.Invalidate();
     const bool all = invalid;
 
+    std::fill(L.changed.begin(), L.changed.end(), 0);
+    const auto markChanged = [&](int y, int from, int to) {
+        L.changed[size_t(y)] = 1;
+        L.changedFrom[size_t(y)] = from;
+        L.changedTo[size_t(y)] = to == w ? G.paddedWidth : to;  // the padding repeats the last column
+        L.source.FillRowMargins(G, y);
+        if (active) L.alphaSource.FillRowMargins(G, y);
+    };
     if (alphaFormat && (anyChanged || all)) {
         if (active && config.options.alpha == AlphaMode::Filter)
             host::FillHiddenColours(L.staging.data(), L.alphaBytes.data(), w, h);
@@ -567,58 +583,47 @@ void Scaler::State::Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelForm
                     plane[x] = v;
                 }
             }
-            L.changed[size_t(y)] = diff != 0 || all;
-            L.changedFrom[size_t(y)] = 0;  // the hidden colours may change anywhere
-            L.changedTo[size_t(y)] = w;
+            if (diff || all) markChanged(y, 0, w);  // the hidden colours may change anywhere
         }
     } else if (!alphaFormat) {
         for (int y = 0; y < h; ++y) {
-            const bool convert = L.inputChanged[size_t(y)] || all;
-            L.changed[size_t(y)] = convert && (host::ToRgb555Row(format, inRow(y), w, L.source.Row(G, y), nullptr) != 0 || all);
-            L.changedFrom[size_t(y)] = all ? 0 : L.inputFrom[size_t(y)];
-            L.changedTo[size_t(y)] = all ? w : L.inputTo[size_t(y)];
+            if (!L.inputChanged[size_t(y)] && !all) continue;
+            if (host::ToRgb555Row(format, inRow(y), w, L.source.Row(G, y), nullptr) || all)
+                markChanged(y, all ? 0 : L.inputFrom[size_t(y)], all ? w : L.inputTo[size_t(y)]);
         }
-    } else {
-        std::fill(L.changed.begin(), L.changed.begin() + h, 0);
     }
-    for (int y = 0; y < h; ++y)
-        if (L.changed[size_t(y)]) {
-            L.source.FillRowMargins(G, y);
-            if (active) L.alphaSource.FillRowMargins(G, y);
-        }
     if (L.changed[0]) {
         L.source.FillTopRows(G);
         if (active) L.alphaSource.FillTopRows(G);
     }
-    if (L.changed[size_t(G.height - 1)]) {
+    if (L.changed[size_t(h - 1)]) {
         L.source.FillBottomRows(G);
         if (active) L.alphaSource.FillBottomRows(G);
-    }
-    // The padding repeats the last row and column.
-    for (int y = 0; y < h; ++y)
-        if (L.changedTo[size_t(y)] == w) L.changedTo[size_t(y)] = G.paddedWidth;
-    for (int y = h; y < G.paddedHeight; ++y) {
-        L.changed[size_t(y)] = L.changed[size_t(h - 1)];
-        L.changedFrom[size_t(y)] = L.changedFrom[size_t(h - 1)];
-        L.changedTo[size_t(y)] = L.changedTo[size_t(h - 1)];
+        // The padding repeats the last row.
+        for (int y = h; y < G.paddedHeight; ++y) {
+            L.changed[size_t(y)] = 1;
+            L.changedFrom[size_t(y)] = L.changedFrom[size_t(h - 1)];
+            L.changedTo[size_t(y)] = L.changedTo[size_t(h - 1)];
+        }
     }
 
     // Where a routine can have written: around the changes, or everywhere.
     const host::WriteReach& reach = config.reach;
-    for (int y = 0; y < G.paddedHeight; ++y) {
-        int from = G.paddedWidth, to = 0;
-        if (reach.everywhere) {
-            from = 0;
-            to = G.paddedWidth;
-        } else {
-            for (int k = std::max(0, y - reach.rows); k <= std::min(G.paddedHeight - 1, y + reach.rows); ++k) {
-                if (!L.changed[size_t(k)]) continue;
-                from = std::min(from, L.changedFrom[size_t(k)] - reach.columns);
-                to = std::max(to, L.changedTo[size_t(k)] + reach.columns);
+    if (reach.everywhere) {
+        std::fill(L.scanFrom.begin(), L.scanFrom.end(), 0);
+        std::fill(L.scanTo.begin(), L.scanTo.end(), G.paddedWidth);
+    } else {
+        std::fill(L.scanFrom.begin(), L.scanFrom.end(), G.paddedWidth);
+        std::fill(L.scanTo.begin(), L.scanTo.end(), 0);
+        for (int k = 0; k < G.paddedHeight; ++k) {
+            if (!L.changed[size_t(k)]) continue;
+            const int from = std::max(0, L.changedFrom[size_t(k)] - reach.columns) / 8 * 8;
+            const int to = std::min(G.paddedWidth, RoundUp(L.changedTo[size_t(k)] + reach.columns, 8));
+            for (int y = std::max(0, k - reach.rows); y <= std::min(G.paddedHeight - 1, k + reach.rows); ++y) {
+                L.scanFrom[size_t(y)] = std::min(L.scanFrom[size_t(y)], from);
+                L.scanTo[size_t(y)] = std::max(L.scanTo[size_t(y)], to);
             }
         }
-        L.scanFrom[size_t(y)] = std::max(0, from) / 8 * 8;
-        L.scanTo[size_t(y)] = std::min(G.paddedWidth, RoundUp(to, 8));
     }
     for (Band& b : L.bands) b.drawn = false;
     mayWrite = anyChanged || all || reach.everywhere || reach.leadColumns > 0 || reach.trailColumns > 0 ||
@@ -681,21 +686,21 @@ void Scaler::State::DrawBand(int index) {
     out.greyAlpha = config.greyAlpha;
     if (haveOutput) out.format = output.format;
     const host::OutRow* scanOut = haveOutput && !wholeOutput ? &out : nullptr;
-    const int firstOut = b.first * G.scale, endOut = std::min(b.last * G.scale, outH);
-    if (firstOut < endOut) std::fill(L.stats.begin() + firstOut, L.stats.begin() + endOut, host::RowStat{});
-    const bool forced = lead > 0 || trail < columns || lastRow < endOut;
     for (int row = b.first; row < b.last; ++row) {
         const int from = L.scanFrom[size_t(row)] * G.scale, to = L.scanTo[size_t(row)] * G.scale;
         // Most rows of a frame that changed a little: nothing to do.
-        if (from >= to && !forced && !(haveOutput && wholeOutput)) continue;
+        const bool scanned = Scanned(row);
+        if (!scanned && !(haveOutput && wholeOutput)) continue;
         for (int y = row * G.scale; y < std::min((row + 1) * G.scale, outH); ++y) {
             uint16_t* colour = b.Row(b.colour, G, y);
             uint16_t* alpha = alphaActive ? b.Row(b.alpha, G, y) : nullptr;
             if (haveOutput) out.pixels = static_cast<uint8_t*>(output.pixels) + std::ptrdiff_t(y) * output.rowBytes;
             host::RowStat& stat = L.stats[size_t(y)];
+            stat = host::RowStat{};
             // Around the changes, and the units redrawn whatever changed. A
             // range scanned twice finds nothing the second time.
-            if (y >= lastRow) {
+            if (!scanned) {
+            } else if (y >= lastRow) {
                 host::ScanRow(colour, alpha, 0, columns, outW, scanOut, stat);
             } else {
                 if (from < to) host::ScanRow(colour, alpha, from, to, outW, scanOut, stat);
@@ -743,20 +748,23 @@ FrameReport Scaler::State::End() {
     const Geometry& G = L.g;
     FrameReport report;
     report.pixelsTotal = uint64_t(G.outWidth()) * uint64_t(G.outHeight());
-    const int strip = kStripRows * G.scale;
-    for (int top = 0; top < G.outHeight() && mayWrite; top += strip) {
+    const int outH = G.outHeight();
+    for (int top = 0; top < G.paddedHeight && mayWrite; top += kStripRows) {
         Rect box;
-        for (int y = top; y < std::min(top + strip, G.outHeight()); ++y) {
-            const host::RowStat& s = L.stats[size_t(y)];
-            if (!s.written) continue;
-            if (report.firstRow < 0) report.firstRow = y;
-            report.lastRow = y;
-            report.pixelsWritten += s.written;
-            if (box.width == 0) {
-                box = Rect{s.first, y, s.last - s.first + 1, 1};
-            } else {
-                const int x0 = std::min(box.x, s.first), x1 = std::max(box.x + box.width - 1, s.last);
-                box = Rect{x0, box.y, x1 - x0 + 1, y - box.y + 1};
+        for (int row = top; row < std::min(top + kStripRows, G.paddedHeight); ++row) {
+            if (!Scanned(row)) continue;
+            for (int y = row * G.scale; y < std::min((row + 1) * G.scale, outH); ++y) {
+                const host::RowStat& s = L.stats[size_t(y)];
+                if (!s.written) continue;
+                if (report.firstRow < 0) report.firstRow = y;
+                report.lastRow = y;
+                report.pixelsWritten += s.written;
+                if (box.width == 0) {
+                    box = Rect{s.first, y, s.last - s.first + 1, 1};
+                } else {
+                    const int x0 = std::min(box.x, s.first), x1 = std::max(box.x + box.width - 1, s.last);
+                    box = Rect{x0, box.y, x1 - x0 + 1, y - box.y + 1};
+                }
             }
         }
         if (box.width == 0) continue;

@@ -1,7 +1,8 @@
-// The scan of a destination row in the vector width the processor offers,
-// chosen once; the copy of a whole row.
+// The scan of a destination row and the copy out, in the vector width the
+// processor offers.
 #include "host/scan.h"
 
+#include "host/forms.h"
 #include "host/pixels.h"
 #include "host/scan_kernel.h"
 
@@ -15,30 +16,6 @@ void ScanRow_Vector(uint16_t* colour, uint16_t* alpha, int from, int to, int vis
 void CopyColumns_Vector(const uint16_t* colour, const uint16_t* alpha, int from, int to, const OutRow& out) {
     CopyLanes<8>(colour, alpha, from, to, out);
 }
-
-namespace {
-
-// The widest form the processor runs, chosen once.
-struct Forms {
-    decltype(&ScanRow_Vector) scan = ScanRow_Vector;
-    decltype(&CopyColumns_Vector) copy = CopyColumns_Vector;
-    Forms() {
-#if defined(TOVRIN_HOST_AVX2)
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx2")) {
-            scan = ScanRow_Avx2;
-            copy = CopyColumns_Avx2;
-        }
-#endif
-    }
-};
-
-const Forms& Chosen() {
-    static const Forms forms;
-    return forms;
-}
-
-}  // namespace
 
 void ScanRow(uint16_t* colour, uint16_t* alpha, int from, int to, int visible, const OutRow* out, RowStat& stat) {
     Chosen().scan(colour, alpha, from, to, visible, out, stat);

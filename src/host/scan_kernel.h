@@ -1,6 +1,6 @@
-// The scan of one destination row, written once for vectors of N pixels and
-// compiled twice: with 8 lanes for every processor (scan.cpp) and with 16
-// for those with AVX2 (scan_avx2.cpp). Each file includes it in a namespace
+// The row functions written once for vectors of N pixels and compiled
+// twice: with 8 lanes for every processor (scan.cpp) and with 16 for those
+// with AVX2 (avx2.cpp). Each file includes it in a namespace
 // of its own, so the two forms never mix.
 //
 // One pass per group of N pixels: the pixels whose mark is gone (in the
@@ -260,6 +260,58 @@ void ScanWith(uint16_t* colour, uint16_t* alpha, int from, int to, int visible, 
     // Big-endian wide formats: scan, then convert the row the reference way.
     ScanKernel<N, kAlpha, false, PixelFormat::Rgb555>(colour, alpha, from, to, visible, nullptr, false, stat);
     tovrin::host::CopyRow(colour, alpha, visible, *out);
+}
+
+// Even 16-bit lanes of two vectors: the low halves of 2N 32-bit values.
+template <int N, size_t... I>
+inline U16<N> LowHalves(U16<N> a, U16<N> b, std::index_sequence<I...>) {
+    return __builtin_shufflevector(a, b, (2 * I)...);
+}
+
+// Byte `shift / 8` of each of N 32-bit pixels, in 16-bit lanes.
+template <int N>
+inline U16<N> Channel(const uint8_t* pixels, int shift) {
+    const U32<N> lo = tovrin::LoadAt<U32<N>>(pixels), hi = tovrin::LoadAt<U32<N>>(pixels + 2 * N);
+    const U32<N> m = lo - lo + 0xFF;
+    return LowHalves<N>(reinterpret_cast<U16<N>>((lo >> shift) & m), reinterpret_cast<U16<N>>((hi >> shift) & m),
+                        std::make_index_sequence<N>());
+}
+
+// An 8-bit channel rounded to 5 bits, (v * 31 + 127) / 255, exactly.
+template <int N>
+inline U16<N> Narrow8(U16<N> v8) {
+    return (v8 * 249 + 1014) >> 11;
+}
+
+// N pixels of 32 bits in (little-endian), RGB555 out over what was there;
+// returns the OR of (new ^ old). `r`, `g`, `b` are the channels' shifts; the
+// alpha bytes (shift 24) go to `alpha` when it is not null.
+template <int N>
+uint16_t WideIn(const uint8_t* in, int count, uint16_t* out, uint8_t* alpha, int r, int g, int b) {
+    U16<N> diff{};
+    int i = 0;
+    for (; i + N <= count; i += N) {
+        const uint8_t* p = in + 4 * size_t(i);
+        const U16<N> now = (Narrow8<N>(Channel<N>(p, r)) << 10) | (Narrow8<N>(Channel<N>(p, g)) << 5) |
+                           Narrow8<N>(Channel<N>(p, b));
+        diff |= now ^ tovrin::LoadAt<U16<N>>(out + i);
+        tovrin::StoreAt(out + i, now);
+        if (alpha) {
+            const U16<N> a = Channel<N>(p, 24);
+            for (int k = 0; k < N; ++k) alpha[i + k] = static_cast<uint8_t>(a[k]);
+        }
+    }
+    uint16_t folded = 0;
+    for (int k = 0; k < N; ++k) folded |= diff[k];
+    if (i < count) {
+        // The rest eight at a time, then one by one.
+        using namespace tovrin::host;
+        if (alpha)
+            folded |= Rgba8888ToRgb555Row_Vector(in + 4 * size_t(i), count - i, out + i, alpha + i);
+        else
+            folded |= Xrgb8888ToRgb555Row_Vector(in + 4 * size_t(i), count - i, out + i);
+    }
+    return folded;
 }
 
 // The columns [from, to) out, written or not.

@@ -60,6 +60,12 @@ TEST(HostConvert, EveryColourOfTheWideFormatsAgrees) {
     const auto* x = reinterpret_cast<const uint8_t*>(xrgb.data());
     EXPECT_EQ(Xrgb8888ToRgb555Row_C(x, kCount, c.data()), Xrgb8888ToRgb555Row_Vector(x, kCount, v.data()));
     EXPECT_EQ(c, v);
+    const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) {
+        std::vector<uint16_t> w(kCount);
+        Xrgb8888ToRgb555Row_Avx2(x, kCount, w.data());
+        EXPECT_EQ(w, c);
+    }
     for (int i = 0; i < kCount; i += 997) {
         const uint32_t p = xrgb[size_t(i)];
         ASSERT_EQ(c[size_t(i)], (Narrow((p >> 16) & 255, 255) << 10) | (Narrow((p >> 8) & 255, 255) << 5) |
@@ -71,6 +77,13 @@ TEST(HostConvert, EveryColourOfTheWideFormatsAgrees) {
     EXPECT_EQ(c, v);
     EXPECT_EQ(ca, va);
     for (int i = 0; i < kCount; ++i) ASSERT_EQ(ca[size_t(i)], uint8_t(i * 7));
+    if (avx2) {
+        std::vector<uint16_t> w(kCount);
+        std::vector<uint8_t> wa(kCount);
+        Rgba8888ToRgb555Row_Avx2(r, kCount, w.data(), wa.data());
+        EXPECT_EQ(w, c);
+        EXPECT_EQ(wa, ca);
+    }
 }
 
 TEST(HostConvert, AnRgb555RowDiffersFromTheFirstToTheLastChangedColour) {
@@ -98,7 +111,7 @@ TEST(HostConvert, AnRgb555RowDiffersFromTheFirstToTheLastChangedColour) {
 
 // The returned difference tells whether anything changed, tails included.
 TEST(HostConvert, TheDifferenceReturnedSeesEveryPixel) {
-    for (int count = 0; count <= 19; ++count)
+    for (int count = 0; count <= 37; ++count)
         for (int changed = 0; changed < count; ++changed) {
             std::vector<uint32_t> in(size_t(count), 0x00102030);
             std::vector<uint16_t> c(static_cast<size_t>(count)), v(static_cast<size_t>(count));
@@ -106,10 +119,18 @@ TEST(HostConvert, TheDifferenceReturnedSeesEveryPixel) {
             Xrgb8888ToRgb555Row_C(b, count, c.data());
             Xrgb8888ToRgb555Row_Vector(b, count, v.data());
             EXPECT_EQ(Xrgb8888ToRgb555Row_Vector(b, count, v.data()), 0);
+            if (__builtin_cpu_supports("avx2")) {
+                EXPECT_EQ(Xrgb8888ToRgb555Row_Avx2(b, count, v.data()), 0);
+            }
             in[size_t(changed)] = 0x00FFFFFF;
+            std::vector<uint16_t> w = v;
             EXPECT_NE(Xrgb8888ToRgb555Row_Vector(b, count, v.data()), 0) << count << " " << changed;
             EXPECT_NE(Xrgb8888ToRgb555Row_C(b, count, c.data()), 0);
             EXPECT_EQ(c, v);
+            if (__builtin_cpu_supports("avx2")) {
+                EXPECT_NE(Xrgb8888ToRgb555Row_Avx2(b, count, w.data()), 0) << count << " " << changed;
+                EXPECT_EQ(w, c);
+            }
         }
 }
 
