@@ -300,6 +300,10 @@ struct Layout {
     std::vector<uint8_t> changed;       // per padded source row, this frame
     std::vector<int> changedFrom, changedTo;  // its columns [from, to) that changed
     std::vector<int> scanFrom, scanTo;  // source columns whose output may have been written, per row
+    // The source rows whose output is scanned this frame, in order (only
+    // their output rows' counts are this frame's), and a flag per row.
+    std::vector<int> scannedRows;
+    std::vector<uint8_t> scanned;
     std::vector<host::RowStat> stats;   // per output row, this frame
     // A routine without a change cache writes the same pixels on every call
     // whatever the picture: once they are known from the marks, the marks
@@ -320,6 +324,8 @@ struct Layout {
         changedTo.assign(size_t(g.paddedHeight), g.paddedWidth);
         scanFrom.assign(size_t(g.paddedHeight), 0);
         scanTo.assign(size_t(g.paddedHeight), g.paddedWidth);
+        scanned.assign(size_t(g.paddedHeight), 0);
+        scannedRows.reserve(size_t(g.paddedHeight));
         stats.resize(size_t(g.outHeight()));
         fixed.resize(size_t(g.outHeight()));
     }
@@ -444,14 +450,6 @@ struct Scaler::State {
     void Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelFormat format, const Output* out);
     void DrawBand(int index);
     void CopyBand(const Band& b);  // the band's rows of the output, whole
-    // Whether the band drawing source row `row` scans its output for the
-    // pixels written (only then are those rows' counts this frame's).
-    bool Scanned(int row) const {
-        const Layout& L = *layout;
-        const host::WriteReach& reach = config.reach;
-        return fixedWrites || L.scanFrom[size_t(row)] < L.scanTo[size_t(row)] || reach.leadColumns > 0 ||
-               reach.trailColumns > 0 || (reach.lastRow && row == L.g.paddedHeight - 1);
-    }
     FrameReport End();
 };
 
@@ -629,6 +627,16 @@ void Scaler::State::Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelForm
     mayWrite = anyChanged || all || reach.everywhere || reach.leadColumns > 0 || reach.trailColumns > 0 ||
                reach.lastRow;
     fixedWrites = reach.everywhere && !active && L.fixedKnown;
+    // The rows scanned: around the changes, and every row where a routine
+    // writes some pixels whatever changed.
+    const bool everyRowScanned = fixedWrites || reach.leadColumns > 0 || reach.trailColumns > 0;
+    L.scannedRows.clear();
+    for (int y = 0; y < G.paddedHeight; ++y) {
+        const bool scan = everyRowScanned || L.scanFrom[size_t(y)] < L.scanTo[size_t(y)] ||
+                          (reach.lastRow && y == G.paddedHeight - 1);
+        L.scanned[size_t(y)] = scan;
+        if (scan) L.scannedRows.push_back(y);
+    }
 
     haveOutput = out != nullptr;
     if (out) {
@@ -686,11 +694,14 @@ void Scaler::State::DrawBand(int index) {
     out.greyAlpha = config.greyAlpha;
     if (haveOutput) out.format = output.format;
     const host::OutRow* scanOut = haveOutput && !wholeOutput ? &out : nullptr;
-    for (int row = b.first; row < b.last; ++row) {
+    // The scanned rows of this band, or every row when the output is
+    // written whole; most rows of a frame that changed a little are neither.
+    const bool everyRow = haveOutput && wholeOutput;
+    auto next = std::lower_bound(L.scannedRows.begin(), L.scannedRows.end(), b.first);
+    for (int row = everyRow ? b.first : (next == L.scannedRows.end() ? b.last : *next); row < b.last;
+         row = everyRow ? row + 1 : (++next == L.scannedRows.end() ? b.last : *next)) {
         const int from = L.scanFrom[size_t(row)] * G.scale, to = L.scanTo[size_t(row)] * G.scale;
-        // Most rows of a frame that changed a little: nothing to do.
-        const bool scanned = Scanned(row);
-        if (!scanned && !(haveOutput && wholeOutput)) continue;
+        const bool scanned = L.scanned[size_t(row)];
         for (int y = row * G.scale; y < std::min((row + 1) * G.scale, outH); ++y) {
             uint16_t* colour = b.Row(b.colour, G, y);
             uint16_t* alpha = alphaActive ? b.Row(b.alpha, G, y) : nullptr;
@@ -749,11 +760,13 @@ FrameReport Scaler::State::End() {
     FrameReport report;
     report.pixelsTotal = uint64_t(G.outWidth()) * uint64_t(G.outHeight());
     const int outH = G.outHeight();
-    for (int top = 0; top < G.paddedHeight && mayWrite; top += kStripRows) {
+    auto row = L.scannedRows.begin();
+    while (mayWrite && row != L.scannedRows.end()) {
+        // The scanned rows of one strip of kStripRows source rows.
+        const int stripEnd = (*row / kStripRows + 1) * kStripRows;
         Rect box;
-        for (int row = top; row < std::min(top + kStripRows, G.paddedHeight); ++row) {
-            if (!Scanned(row)) continue;
-            for (int y = row * G.scale; y < std::min((row + 1) * G.scale, outH); ++y) {
+        for (; row != L.scannedRows.end() && *row < stripEnd; ++row) {
+            for (int y = *row * G.scale; y < std::min((*row + 1) * G.scale, outH); ++y) {
                 const host::RowStat& s = L.stats[size_t(y)];
                 if (!s.written) continue;
                 if (report.firstRow < 0) report.firstRow = y;
