@@ -12,15 +12,21 @@
 //   Host/<entry>/<size>/<format>/<frame>     unchanged, sprite or full
 //   HostThreads/<entry>                      640x480 full frames, one thread
 //                                            against two (wall time)
+//   HostThreads/memcpy                       the machine's own ceiling: a
+//                                            copy of a 1280x960 XRGB8888
+//                                            picture, whole on one thread
+//                                            against in halves on two
 #include <benchmark/benchmark.h>
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tovrin/host.hpp"
@@ -215,10 +221,59 @@ void HostThreads(benchmark::State& state, const char* name) {
     state.counters["loadavg"] = load;
 }
 
+// What two threads gain on work that only moves memory: a filter bound by
+// the memory bandwidth gains no more than this.
+void HostThreadsMemcpy(benchmark::State& state) {
+    const size_t size = size_t(1280) * 960 * 4, half = size / 2;
+    std::vector<uint8_t> from(size, 1), to(size);
+    // A helper thread that waits spinning, so that waking it costs nothing.
+    std::atomic<int> round{0}, done{0};
+    std::thread other([&] {
+        for (int seen = 0;;) {
+            int r;
+            while ((r = round.load(std::memory_order_acquire)) == seen) {
+            }
+            if (r < 0) return;
+            seen = r;
+            std::memcpy(to.data() + half, from.data() + half, size - half);
+            done.store(r, std::memory_order_release);
+        }
+    });
+    double oneTime = 0, twoTime = 0;
+    int r = 0;
+    for (auto _ : state) {
+        double t = WallSeconds();
+        std::memcpy(to.data(), from.data(), size);
+        double u = WallSeconds();
+        oneTime += u - t;
+        benchmark::DoNotOptimize(to.data());
+        t = WallSeconds();
+        round.store(++r, std::memory_order_release);
+        std::memcpy(to.data(), from.data(), half);
+        while (done.load(std::memory_order_acquire) != r) {
+        }
+        u = WallSeconds();
+        twoTime += u - t;
+        benchmark::DoNotOptimize(to.data());
+        state.SetIterationTime(u - t);
+    }
+    round.store(-1, std::memory_order_release);
+    other.join();
+    const double n = double(state.iterations());
+    ZeroCounters(state);
+    state.counters["one_thread_ms"] = 1e3 * oneTime / n;
+    state.counters["two_threads_ms"] = 1e3 * twoTime / n;
+    state.counters["speedup"] = oneTime / twoTime;
+    double load = 0;
+    std::ifstream("/proc/loadavg") >> load;
+    state.counters["loadavg"] = load;
+}
+
 void RegisterThreads() {
     for (const char* entry : {"HQ3X", "Super 2xSaI", "Simple Smoothing"})
         benchmark::RegisterBenchmark((std::string("HostThreads/") + entry).c_str(), HostThreads, entry)
             ->UseManualTime();
+    benchmark::RegisterBenchmark("HostThreads/memcpy", HostThreadsMemcpy)->UseManualTime();
 }
 
 const bool kRegistered = (RegisterHost(), RegisterThreads(), true);
