@@ -514,6 +514,10 @@ void Scaler::State::Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelForm
             to = last + 1;
         }
         if (differs && keepInput) std::memcpy(&L.input[rowSize * size_t(y)], inRow(y), rowSize);
+        // An opaque row is converted while it is in the cache; whether its
+        // colours changed is kept for below.
+        if (differs && !alphaFormat)
+            differs = host::ToRgb555Row(format, inRow(y), w, L.source.Row(G, y), nullptr) != 0 || everyRow;
         L.inputChanged[size_t(y)] = differs;
         L.inputFrom[size_t(y)] = from;
         L.inputTo[size_t(y)] = to;
@@ -585,8 +589,7 @@ void Scaler::State::Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelForm
         }
     } else if (!alphaFormat) {
         for (int y = 0; y < h; ++y) {
-            if (!L.inputChanged[size_t(y)] && !all) continue;
-            if (host::ToRgb555Row(format, inRow(y), w, L.source.Row(G, y), nullptr) || all)
+            if (L.inputChanged[size_t(y)] || all)
                 markChanged(y, all ? 0 : L.inputFrom[size_t(y)], all ? w : L.inputTo[size_t(y)]);
         }
     }
