@@ -424,6 +424,38 @@ TEST(HostTable, PlainRewritesExactlyTheChangedBlocks) {
     EXPECT_EQ(one.lastRow, 7);
 }
 
+// A wide frame whose changes all fall in the bits RGB555 drops is, to every
+// routine, the frame it already drew: the same picture, no more pixels
+// written than for the very same frame.
+TEST(HostTable, ChangesBelowFiveBitsAreNoChange) {
+    constexpr int w = 19, h = 7;
+    const Frame f = Frame::Random(w, h, 12, 6);
+    std::vector<uint32_t> xrgb(size_t(w) * h), faint(xrgb.size());
+    for (int y = 0; y < h; ++y)
+        tovrin::FromRgb555(PixelFormat::Xrgb8888, &f.pixels[size_t(y) * (w + 3)], nullptr, w, &xrgb[size_t(y) * w]);
+    // Each channel nudged where the nudge rounds to the same five bits.
+    for (size_t i = 0; i < xrgb.size(); ++i) {
+        faint[i] = xrgb[i];
+        for (int shift : {0, 8, 16}) {
+            const unsigned c = (xrgb[i] >> shift) & 0xFF, nudged = c ^ (1u + (i + unsigned(shift)) % 3);
+            if (tovrin::Narrow8(nudged) == tovrin::Narrow8(c)) faint[i] ^= (c ^ nudged) << shift;
+        }
+    }
+    ASSERT_NE(faint, xrgb);
+    for (const auto& e : Lib().entries()) {
+        SCOPED_TRACE(Label(e));
+        tovrin::Scaler same(e, w, h), low(e, w, h);
+        same.draw(xrgb.data(), w * 4, PixelFormat::Xrgb8888);
+        low.draw(xrgb.data(), w * 4, PixelFormat::Xrgb8888);
+        const tovrin::FrameReport again = same.draw(xrgb.data(), w * 4, PixelFormat::Xrgb8888);
+        const tovrin::FrameReport lowBits = low.draw(faint.data(), w * 4, PixelFormat::Xrgb8888);
+        EXPECT_EQ(lowBits.pixelsWritten, again.pixelsWritten);
+        EXPECT_EQ(lowBits.firstRow, again.firstRow);
+        EXPECT_EQ(lowBits.lastRow, again.lastRow);
+        ASSERT_EQ(Output(low), Output(same));
+    }
+}
+
 TEST(HostTable, ChangingEntryOrSizeRedrawsEverything) {
     const auto& entries = Lib().entries();
     const Frame small = Frame::Random(13, 6, 10, 4), large = Frame::Random(24, 10, 11, 4);
