@@ -189,6 +189,18 @@ void RegisterHost() {
 
 // Full 640 x 480 frames through a Scaler on one thread and one on two,
 // alternately; wall time, as the work is spread over threads.
+// Mean times of one thread and of two, their ratio and the load beside it.
+void ThreadCounters(benchmark::State& state, double oneTime, double twoTime) {
+    const double n = double(state.iterations());
+    ZeroCounters(state);
+    state.counters["one_thread_ms"] = 1e3 * oneTime / n;
+    state.counters["two_threads_ms"] = 1e3 * twoTime / n;
+    state.counters["speedup"] = oneTime / twoTime;
+    double load = 0;
+    std::ifstream("/proc/loadavg") >> load;
+    state.counters["loadavg"] = load;
+}
+
 void HostThreads(benchmark::State& state, const char* name) {
     const tovrin::Entry entry = Lib().find(name, 0);
     Scene scene(640, 480);
@@ -211,14 +223,7 @@ void HostThreads(benchmark::State& state, const char* name) {
         twoTime += u - t;
         state.SetIterationTime(u - t);
     }
-    const double n = double(state.iterations());
-    ZeroCounters(state);
-    state.counters["one_thread_ms"] = 1e3 * oneTime / n;
-    state.counters["two_threads_ms"] = 1e3 * twoTime / n;
-    state.counters["speedup"] = oneTime / twoTime;
-    double load = 0;
-    std::ifstream("/proc/loadavg") >> load;
-    state.counters["loadavg"] = load;
+    ThreadCounters(state, oneTime, twoTime);
 }
 
 // What two threads gain on work that only moves memory: a filter bound by
@@ -259,14 +264,7 @@ void HostThreadsMemcpy(benchmark::State& state) {
     }
     round.store(-1, std::memory_order_release);
     other.join();
-    const double n = double(state.iterations());
-    ZeroCounters(state);
-    state.counters["one_thread_ms"] = 1e3 * oneTime / n;
-    state.counters["two_threads_ms"] = 1e3 * twoTime / n;
-    state.counters["speedup"] = oneTime / twoTime;
-    double load = 0;
-    std::ifstream("/proc/loadavg") >> load;
-    state.counters["loadavg"] = load;
+    ThreadCounters(state, oneTime, twoTime);
 }
 
 void RegisterThreads() {
