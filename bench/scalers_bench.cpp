@@ -6,6 +6,10 @@
 //   redraw     the whole frame over a cache invalidated with 0xFF bytes
 //   unchanged  the frame the destination already shows
 //   sprite     a 16 x 16 sprite moved by one pixel since the previous frame
+// and, for rows that keep a change cache, a fourth:
+//   floor      the compare floor: the source bytes and the cache bytes that
+//              the row's unchanged frame must read, compared as 64-bit words;
+//              no routine can find a frame unchanged in less
 // Next to them, memset and memcpy of each magnification's destination size
 // give the memory-bandwidth ceiling.
 //
@@ -36,6 +40,9 @@
 #include <string>
 #include <vector>
 
+#include "frame/memory.h"
+#include "frame/table.h"
+#include "host/extents.h"
 #include "tovrin.h"
 
 namespace {
@@ -209,7 +216,52 @@ struct Kind {
 };
 constexpr Kind kKinds[] = {{"art", ArtPixel}, {"busy", BusyPixel}};
 
-enum class Case { kRedraw, kUnchanged, kSprite };
+enum class Case { kRedraw, kUnchanged, kSprite, kFloor };
+
+// The cache bytes one call of the row's routine reads when nothing changed:
+// its cache layout without row padding (a cache shaped like the source is
+// read row by row, 2 x width bytes each), and for "Interleaved" one field's
+// half. 0 for rows that keep no change cache, the 4x edge-directed ones
+// included, which use the cache as scratch space.
+size_t CacheBytesRead(const ScalerEntry& entry) {
+    const std::string name(entry.name);
+    if (name == "2xSaI" || name == "Super 2xSaI" || name == "Super Eagle") return 0;
+    bool vectorTwin = false;
+    for (const tovrin::VectorPair* p = tovrin::VectorSubstitutionList(); p->scalar; ++p)
+        vectorTwin = vectorTwin || p->vector == entry.routine;
+    const tovrin::host::CacheGeometry tight{kWidth, kHeight, 2 * kWidth};
+    const size_t extent = tovrin::host::CacheExtentOf(name, entry.scale, vectorTwin, tight).value_or(0);
+    if (name == "Interleaved" && extent > 0) return extent - size_t{2} * kWidth * kHeight;
+    return extent;
+}
+
+// The differing bits of `bytes` bytes at a and b, taken 64-bit word by word.
+uint64_t WordDifferences(const uint8_t* a, const uint8_t* b, size_t bytes) {
+    uint64_t difference = 0;
+    for (size_t i = 0; i + 8 <= bytes; i += 8)
+        difference |= tovrin::LoadAt<uint64_t>(a + i) ^ tovrin::LoadAt<uint64_t>(b + i);
+    return difference;
+}
+
+// The compare floor of one row: every byte of the source picture and
+// `cacheBytes` bytes of the cache, compared as 64-bit words; the shorter of
+// the two is read again from its start as long as the other lasts.
+uint64_t CompareSourceWithCache(const Picture& picture, const uint8_t* cache, size_t cacheBytes) {
+    const size_t rowBytes = 2 * kWidth, cacheWords = cacheBytes / 8 * 8;
+    const size_t total = std::max(rowBytes * kHeight, cacheWords);
+    const auto* rows = reinterpret_cast<const uint8_t*>(picture.pixels());
+    uint64_t difference = 0;
+    size_t done = 0, inRow = 0, inCache = 0;
+    int y = 0;
+    while (done < total) {
+        const size_t n = std::min(rowBytes - inRow, cacheWords - inCache);
+        difference |= WordDifferences(rows + static_cast<size_t>(y) * Picture::kRowBytes + inRow, cache + inCache, n);
+        done += n, inRow += n, inCache += n;
+        if (inRow == rowBytes) inRow = 0, y = (y + 1) % kHeight;
+        if (inCache == cacheWords) inCache = 0;
+    }
+    return difference;
+}
 
 // A host's buffers for one routine: destination and a cache of the size
 // every routine is content with.
@@ -260,6 +312,18 @@ void RunScaler(benchmark::State& state, ScalerEntry entry, Kind kind, Case kase)
     host.Draw(picture);
     host.Draw(picture);  // both fields of "Interleaved"
     double total = 0;
+    if (kase == Case::kFloor) {
+        const size_t cacheBytes = CacheBytesRead(entry);
+        for (auto _ : state) {
+            uint64_t difference = 0;
+            const double seconds = Timed([&] { difference = CompareSourceWithCache(picture, host.cache.data(), cacheBytes); });
+            benchmark::DoNotOptimize(difference);
+            state.SetIterationTime(seconds);
+            total += seconds;
+        }
+        Report(state, total, static_cast<double>(state.iterations()), entry.scale);
+        return;
+    }
     for (auto _ : state) {
         if (kase == Case::kRedraw) {
             host.Invalidate();
@@ -376,15 +440,19 @@ const bool registered = [] {
                 ->Unit(benchmark::kMicrosecond);
 
     const ScalerEntry* table = Tovrin_Load();
-    static constexpr std::pair<Case, const char*> kCases[] = {
-        {Case::kRedraw, "redraw"}, {Case::kUnchanged, "unchanged"}, {Case::kSprite, "sprite"}};
+    static constexpr std::pair<Case, const char*> kCases[] = {{Case::kRedraw, "redraw"},
+                                                              {Case::kUnchanged, "unchanged"},
+                                                              {Case::kSprite, "sprite"},
+                                                              {Case::kFloor, "floor"}};
     for (const ScalerEntry* e = table; e->scale != 0; ++e)
         for (const Kind& kind : kKinds)
-            for (const auto& [kase, caseName] : kCases)
+            for (const auto& [kase, caseName] : kCases) {
+                if (kase == Case::kFloor && CacheBytesRead(*e) == 0) continue;
                 benchmark::RegisterBenchmark(("Scaler/" + RowName(*e) + "/" + kind.name + "/" + caseName).c_str(),
                                              RunScaler, *e, kind, kase)
                     ->UseManualTime()
                     ->Unit(benchmark::kMicrosecond);
+            }
 
     if (const char* dir = std::getenv("TOVRIN_BENCH_VIDEO"))
         for (const ScalerEntry* e = table; e->scale != 0; ++e)

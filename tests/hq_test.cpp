@@ -595,6 +595,42 @@ TEST_F(HqTest, ChangedPixelRedrawsItsNeighbourBlocks) {
     }
 }
 
+// An unchanged stretch of a row is passed over eight columns at a time once
+// no block is pending. Changes at every column of the first, a middle and
+// the last row, alone and in pairs a few columns apart (so that one lands
+// just inside or just outside a group after the other's redraw), on widths
+// that leave a part group at the row's end: each call redraws exactly the
+// neighbour blocks of what changed, besides the first three of every row.
+TEST_F(HqTest, ChangesAroundSkippedColumnGroupsRedrawTheirNeighbours) {
+    for (const HqRoutine& hq : kHq) {
+        for (const auto& [w, h] : {std::pair{8, 3}, {13, 4}, {16, 2}, {21, 5}, {35, 3}, {40, 1}}) {
+            Tracked t(hq, w, h, 90 + w + h);
+            std::vector<std::vector<std::pair<int, int>>> steps = {{}};
+            for (int y : {0, h / 2, h - 1}) {
+                for (int x = 0; x < w; ++x) steps.push_back({{x, y}});
+                for (int gap : {1, 2, 7, 8, 9, 10, 11})
+                    for (int x = 3; x + gap < w; x += 5) steps.push_back({{x, y}, {x + gap, y}});
+            }
+            for (const auto& changes : steps) {
+                for (const auto& [cx, cy] : changes) t.src.at(cx, cy) ^= 0x7C1F;
+                t.Redraw();
+                const std::vector<uint16_t> want = RefPicture(t.src, hq.scale);
+                ASSERT_TRUE(MatchesPicture(t.dst, [&](int x, int y) -> std::optional<uint16_t> {
+                    const int bx = x / hq.scale, by = y / hq.scale;
+                    bool redrawn = bx < 3;
+                    for (const auto& [cx, cy] : changes)
+                        redrawn = redrawn || (std::abs(bx - cx) <= 1 && std::abs(by - cy) <= 1);
+                    if (!redrawn) return std::nullopt;
+                    return want[y * t.dst.width() + x];
+                })) << hq.scale << "x " << w << "x" << h << ", " << changes.size() << " changes from ("
+                    << (changes.empty() ? -1 : changes[0].first) << ", " << (changes.empty() ? -1 : changes[0].second)
+                    << ")";
+            }
+            EXPECT_TRUE(t.cache.GuardsIntact());
+        }
+    }
+}
+
 TEST_F(HqTest, RandomChangesEndInAFreshDraw) {
     for (const HqRoutine& hq : kHq) {
         for (const auto& [w, h] : {std::pair{16, 8}, {8, 1}, {1, 6}, {24, 2}}) {

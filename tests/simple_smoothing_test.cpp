@@ -152,6 +152,52 @@ TEST(SimpleSmoothing, RandomChangesMatchFreshDraws) {
     }
 }
 
+// Every pixel of the picture and of the ring around it changed alone, to a
+// colour of its neighbourhood and back: each call writes exactly the blocks
+// that read it, with the values of the per-pixel rules, and a repeated call
+// writes nothing. Unchanged rows are passed over as a whole, so this covers
+// a change at each place a row's compare looks at, row ends and ring
+// corners included.
+TEST(SimpleSmoothing, EachPixelAndRingPixelChangedAlone) {
+    for (int n : {2, 3}) {
+        for (const DrawSize& size : {DrawSize{8, 2, 0, 0, 3}, DrawSize{16, 3, 0, 0, 2}, DrawSize{16, 4, 16, 32, 3},
+                                     DrawSize{24, 1, 0, 16, 3}}) {
+            SCOPED_TRACE(testing::Message() << n << "x " << size.width << "x" << size.height << " srcPad "
+                                            << size.srcPad);
+            Source src(size.width, size.height, size.srcPad ? 2 * size.width + size.srcPad : 0);
+            src.FillRandom(515 + n + size.width, size.colours);
+            Dest dst(size.width * n, size.height * n, size.dstPad ? 2 * size.width * n + size.dstPad : 0);
+            Cache cache(CacheExtent(n, src));
+            Draw(kSmoothing[n], src, cache, dst);
+            ASSERT_TRUE(MatchesPicture(dst, [&](int X, int Y) { return Expected(n, src, X, Y); })) << "full draw";
+            auto drawAfter = [&](const uint16_t* changed, const char* what) {
+                dst.Reset();
+                Draw(kSmoothing[n], src, cache, dst);
+                return MatchesPicture(dst, [&](int X, int Y) -> std::optional<uint16_t> {
+                    if (changed == nullptr || !BlockReads(n, src, X / n, Y / n, changed)) return std::nullopt;
+                    return Expected(n, src, X, Y);
+                }) << what;
+            };
+            for (int y = -1; y <= size.height; ++y)
+                for (int x = -1; x <= size.width; ++x) {
+                    SCOPED_TRACE(testing::Message() << "pixel (" << x << ", " << y << ")");
+                    uint16_t& p = src.at(x, y);
+                    const uint16_t before = p;
+                    // A neighbour's colour makes equalities appear and vanish.
+                    const uint16_t after = src.at(x + 1, y) != before ? src.at(x + 1, y)
+                                           : src.at(x, y + 1) != before ? src.at(x, y + 1)
+                                                                        : static_cast<uint16_t>(before ^ 0x0421);
+                    p = after;
+                    ASSERT_TRUE(drawAfter(&p, "changed"));
+                    ASSERT_TRUE(drawAfter(nullptr, "repeated"));
+                    p = before;
+                    ASSERT_TRUE(drawAfter(&p, "changed back"));
+                }
+            EXPECT_TRUE(cache.GuardsIntact());
+        }
+    }
+}
+
 // Draws the block of (2, 1) of an 8 x 4 picture whose neighbourhood is `w`
 // (w[1] to w[9]); the rest of the picture is arbitrary.
 std::vector<std::vector<uint16_t>> BlockOf(int n, const std::array<uint16_t, 10>& w) {

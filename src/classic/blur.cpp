@@ -89,8 +89,8 @@ void DrawBlock(uint16_t* dst, int32_t dstRowBytes, int32_t x, int32_t y, uint16_
 // The cache is a packed copy of the source, entry (y, x) at pixel
 // y * width + x, so entry (y, width) is entry (y + 1, 0). A block is redrawn
 // when any of the four pixels it reads differs from its entry; entries of
-// the row after the picture are compared but never written. Runs of blocks
-// are skipped while everything they read is equal.
+// the row after the picture are compared but never written. Rows, and runs
+// of blocks within a row, are skipped while everything they read is equal.
 template <int N>
 void BlurBlocks(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
                 int32_t width, int32_t height) {
@@ -99,6 +99,10 @@ void BlurBlocks(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t*
         const uint16_t* below = RowAt(src, srcRowBytes, y + 1);
         uint16_t* cached = static_cast<uint16_t*>(cache) + static_cast<intptr_t>(width) * y;
         const uint16_t* cachedBelow = cached + width;
+        // A row whose blocks all read what their entries hold is passed over
+        // with two compares; a changed row fails at its first difference.
+        const size_t readBytes = 2 * (static_cast<size_t>(width) + 1);
+        if (std::memcmp(row, cached, readBytes) == 0 && std::memcmp(below, cachedBelow, readBytes) == 0) continue;
         // A run of eight blocks reads nine pixels of each row.
         WalkUnits<8>(
             width,

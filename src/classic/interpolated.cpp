@@ -4,6 +4,8 @@
 // dark. The plain form leaves dark rows alone; the percentage forms fill
 // them with the bright row dimmed. At 1x a one-tap smoothing with the left
 // neighbour.
+#include <cstring>
+
 #include "classic/replicate.h"
 #include "frame/memory.h"
 #include "frame/routines.h"
@@ -56,7 +58,10 @@ void Interpolated2x(const uint16_t* src, int32_t srcRowBytes, void* cache, uint1
     for (int32_t y = 0; y < height; ++y) {
         const uint16_t* row = RowAt(src, srcRowBytes, y);
         uint8_t* cached = BytesAt(cache, static_cast<intptr_t>(4) * (pairs + 1) * y);
-        for (int32_t k = 0; k < pairs; ++k) {
+        // Every pair but the last is unchanged when the row equals its words;
+        // then only the last pair is left to walk.
+        const int32_t first = pairs > 0 && std::memcmp(row, cached, size_t{4} * pairs) == 0 ? pairs - 1 : 0;
+        for (int32_t k = first; k < pairs; ++k) {
             const uint16_t* p = row + 2 * k;
             const uint32_t pair = LoadAt<uint32_t>(p);
             if (LoadAt<uint32_t>(p + 2) == LoadAt<uint32_t>(cached + 4 * (k + 1)) &&

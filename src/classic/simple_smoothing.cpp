@@ -16,7 +16,8 @@
 // block's, the row above's ends), or, for the four corners of the ring
 // around the picture, from four extra entries after the planes. So after
 // every call the destination is what a full draw would give, and a block
-// that reads no changed pixel is skipped.
+// that reads no changed pixel is skipped. A row in which nothing changed is
+// recognised with one compare per plane row, before its per-pixel walk.
 #include <cstring>
 #include <initializer_list>
 
@@ -65,6 +66,34 @@ inline bool CornerChanged(uint16_t& entry, uint16_t now) {
     return changed;
 }
 
+// Whether the walk over a row would find nothing changed, so that it would
+// draw no block and store no entry: each plane's row equals the source row
+// its entries copy (the right neighbours, the row above, the row below, the
+// left neighbours), and at 3x no diagonal change reaches the row's end
+// blocks: the ring corners of the first and last rows, the ends of the row
+// above as its walk found them (`endsAboveChanged`), and the ends of the row
+// below as the next row's entries hold them. One compare per plane row
+// makes an unchanged frame cheap; a changed row fails at its first
+// difference, a full redraw at the first entry.
+template <int N>
+bool RowUnchanged(const uint16_t* up, const uint16_t* mid, const uint16_t* down, const uint16_t* right,
+                  const uint16_t* above, const uint16_t* below, const uint16_t* left, const uint16_t* corners,
+                  int32_t width, bool firstRow, bool lastRow, bool endsAboveChanged) {
+    const size_t bytes = 2 * static_cast<size_t>(width);
+    if (std::memcmp(right, mid + 1, bytes) != 0 || std::memcmp(above, up, bytes) != 0 ||
+        std::memcmp(below, down, bytes) != 0 || std::memcmp(left, mid - 1, bytes) != 0)
+        return false;
+    if constexpr (N == 3) {
+        const bool aboveEnds = firstRow ? corners[0] == up[-1] && corners[1] == up[width] : !endsAboveChanged;
+        // The next row's first left entry and last right entry hold the
+        // pixels before and after this row's below neighbours.
+        const bool belowEnds = lastRow ? corners[2] == down[-1] && corners[3] == down[width]
+                                       : left[width] == down[-1] && right[2 * width - 1] == down[width];
+        return aboveEnds && belowEnds;
+    }
+    return true;
+}
+
 template <int N>
 void SimpleSmoothing(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
                      int32_t width, int32_t height) {
@@ -86,6 +115,12 @@ void SimpleSmoothing(const uint16_t* src, int32_t srcRowBytes, void* cache, uint
         uint16_t* out0 = RowAt(dst, dstRowBytes, N * y);
         uint16_t* out1 = RowAt(dst, dstRowBytes, N * y + 1);
         uint16_t* out2 = N == 3 ? RowAt(dst, dstRowBytes, N * y + 2) : nullptr;
+
+        if (RowUnchanged<N>(up, mid, down, right + base, above + base, below + base, left + base, corners, width,
+                            y == 0, lastRow, leftEndAboveChanged || rightEndAboveChanged)) {
+            leftEndAboveChanged = rightEndAboveChanged = false;
+            continue;
+        }
 
         // The first pixel has no block to its left to notice its change.
         int counter = mid[0] != left[base + 1] ? 2 : 0;

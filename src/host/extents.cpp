@@ -68,7 +68,10 @@ size_t SmoothingPlanes3(const G& g) { return 8 * g.width * g.height + 8; }
     {name, 2, Pixels4, nullptr}, {name, 3, Pixels0, nullptr}, {name, 4, Pixels2, nullptr}, \
         {name, 5, Pixels0, nullptr}
 
-const RoutineExtent kRoutineExtents[105] = {
+// constinit: filled when the program is loaded, not by a constructor, so
+// that code run while other objects are constructed (a benchmark's
+// registration, say) never sees it empty.
+constinit const RoutineExtent kRoutineExtents[105] = {
     {"Plain", 1, None, None},
     {"Plain", 2, SourceShaped, nullptr},
     {"Plain", 3, Quads0, VectorGroups},

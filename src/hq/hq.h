@@ -12,6 +12,7 @@
 #endif
 
 #include "frame/memory.h"
+#include "frame/unchanged.h"
 #include "pixel/rgb555.h"
 
 // The rule switches are large; without this the compiler keeps the small
@@ -220,6 +221,22 @@ inline HqWindow MakeWindow(const Column& l, const Column& m, const Column& r) {
 // cache rows it brings up to date.
 enum class LookAhead { kFirstRow, kMiddleRow, kLastRow };
 
+// Whether the look-aheads at columns q to q + 7 would all find source and
+// cache equal, in the rows the row's mode compares: 16 bytes per row.
+template <LookAhead kMode>
+inline bool LookAheadUnchanged(const uint16_t* above, const uint16_t* current, const uint16_t* below,
+                               const uint16_t* cacheAbove, const uint16_t* cacheCurrent, const uint16_t* cacheBelow,
+                               int32_t q) {
+    const bool same = SameBytes<16>(current + q, cacheCurrent + q);
+    if constexpr (kMode == LookAhead::kFirstRow) {
+        return same & SameBytes<16>(below + q, cacheBelow + q);
+    } else if constexpr (kMode == LookAhead::kMiddleRow) {
+        return same & SameBytes<16>(above + q, cacheAbove + q) & SameBytes<16>(below + q, cacheBelow + q);
+    } else {
+        return same & SameBytes<16>(above + q, cacheAbove + q);
+    }
+}
+
 template <int kScale, typename Rules, LookAhead kMode>
 TOVRIN_HQ_FLATTEN void DrawRow(const uint16_t* above, const uint16_t* current, const uint16_t* below,
                                uint16_t* cacheAbove, uint16_t* cacheCurrent, uint16_t* cacheBelow, uint16_t* out,
@@ -231,6 +248,14 @@ TOVRIN_HQ_FLATTEN void DrawRow(const uint16_t* above, const uint16_t* current, c
     int32_t windowAt = -2;  // the block whose columns are loaded
     int counter = 3;        // the first three blocks are always drawn
     for (int32_t x = 0; x < width; ++x) {
+        // With no block pending, eight columns whose look-ahead would find
+        // nothing changed are passed over with one compare per row: those
+        // iterations would draw nothing and store nothing.
+        if (counter <= 0) {
+            while (x + 8 < width && LookAheadUnchanged<kMode>(above, current, below, cacheAbove, cacheCurrent,
+                                                              cacheBelow, x + 1))
+                x += 8;
+        }
         const int32_t q = x + 1;
         if (q < width) {
             bool changed;
