@@ -49,6 +49,21 @@ void Plain5xRows_Vector(const uint16_t* src, int32_t srcRowBytes, void* cache, u
     PlainVector<5>(src, srcRowBytes, cache, dst, dstRowBytes, width, height);
 }
 
+namespace {
+
+// The blocks of the pairs of one group that differ from the cache: the
+// group's doubled pixels from `blocks`, pair by pair. Kept out of the loop a
+// full redraw runs.
+[[gnu::noinline]] void DrawChangedPairs(const uint16_t* blocks, const uint32_t* same, uint16_t* at0, uint16_t* at1) {
+    for (int k = 0; k < 4; ++k) {
+        if (same[k] != 0) continue;
+        std::memcpy(at0 + 4 * k, blocks + 4 * k, 8);
+        std::memcpy(at1 + 4 * k, blocks + 4 * k, 8);
+    }
+}
+
+}  // namespace
+
 // "Plain" 2x, eight pixels (four pairs) a step, in the reference form's cache
 // layout (the source's own stride) and with its compare unit, the pair: an
 // unchanged group of four pairs costs one test, a changed one is stored whole
@@ -71,25 +86,23 @@ void Plain2xRow_Vector(const uint16_t* row, uint8_t* cached, uint16_t* out0, uin
             continue;
         }
         vec::Store(entry, pixels);
-        const Pairs same = reinterpret_cast<Pairs>(reinterpret_cast<Pairs>(pixels) == reinterpret_cast<Pairs>(old));
+        const vec::Lanes same = reinterpret_cast<vec::Lanes>(reinterpret_cast<Pairs>(pixels) == reinterpret_cast<Pairs>(old));
         const vec::Lanes left = __builtin_shufflevector(pixels, pixels, 0, 0, 1, 1, 2, 2, 3, 3);
         const vec::Lanes right = __builtin_shufflevector(pixels, pixels, 4, 4, 5, 5, 6, 6, 7, 7);
         uint16_t* at0 = out0 + 2 * vec::kLaneCount * g;
         uint16_t* at1 = out1 + 2 * vec::kLaneCount * g;
-        if ((same[0] | same[1] | same[2] | same[3]) == 0) {
+        if (vec::AllEqual(same, vec::Splat(0))) [[likely]] {
             vec::Store(at0, left);
             vec::Store(at0 + vec::kLaneCount, right);
             vec::Store(at1, left);
             vec::Store(at1 + vec::kLaneCount, right);
         } else {
             uint16_t blocks[2 * vec::kLaneCount];
+            uint32_t sameWords[kPairsPerGroup];
             vec::Store(blocks, left);
             vec::Store(blocks + vec::kLaneCount, right);
-            for (int k = 0; k < kPairsPerGroup; ++k) {
-                if (same[k] != 0) continue;
-                std::memcpy(at0 + 4 * k, blocks + 4 * k, 8);
-                std::memcpy(at1 + 4 * k, blocks + 4 * k, 8);
-            }
+            vec::Store(sameWords, same);
+            DrawChangedPairs(blocks, sameWords, at0, at1);
         }
         ++g;
     }

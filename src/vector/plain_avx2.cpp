@@ -137,6 +137,19 @@ void PlainRows(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* 
     }
 }
 
+// The blocks of the pairs of one step that differ from the cache (bit k of
+// `same` clear), pair by pair. Kept out of the loop a full redraw runs.
+[[gnu::noinline]] void DrawChangedPairs(__m256i first, __m256i second, uint32_t same, uint16_t* at0, uint16_t* at1) {
+    alignas(32) uint16_t blocks[32];
+    Store32(blocks, first);
+    Store32(blocks + 16, second);
+    for (int k = 0; k < 8; ++k) {
+        if ((same >> k) & 1) continue;
+        std::memcpy(at0 + 4 * k, blocks + 4 * k, 8);
+        std::memcpy(at1 + 4 * k, blocks + 4 * k, 8);
+    }
+}
+
 }  // namespace
 
 // Sixteen pixels (eight pairs) a step; a step whose eight pairs all differ
@@ -162,20 +175,13 @@ void Plain2xRow_Avx2(const uint16_t* row, uint8_t* cached, uint16_t* out0, uint1
         const __m256i second = _mm256_unpackhi_epi16(spread, spread);
         uint16_t* at0 = out0 + 32 * s;
         uint16_t* at1 = out1 + 32 * s;
-        if (same == 0) {
+        if (same == 0) [[likely]] {
             Store32(at0, first);
             Store32(at0 + 16, second);
             Store32(at1, first);
             Store32(at1 + 16, second);
         } else {
-            alignas(32) uint16_t blocks[32];
-            Store32(blocks, first);
-            Store32(blocks + 16, second);
-            for (int k = 0; k < kPairsPerStep; ++k) {
-                if ((same >> k) & 1) continue;
-                std::memcpy(at0 + 4 * k, blocks + 4 * k, 8);
-                std::memcpy(at1 + 4 * k, blocks + 4 * k, 8);
-            }
+            DrawChangedPairs(first, second, same, at0, at1);
         }
         ++s;
     }
