@@ -71,14 +71,19 @@ namespace {
 // pair by pair otherwise, so exactly the reference form's blocks are written.
 void Plain2xRow_Vector(const uint16_t* row, uint8_t* cached, uint16_t* out0, uint16_t* out1, int32_t pairs) {
     using Pairs = uint32_t __attribute__((vector_size(16)));
+    using Halves = uint64_t __attribute__((vector_size(16)));
     constexpr int32_t kPairsPerGroup = 4;
     constexpr int32_t kSkip = 4;
     const int32_t groups = pairs / kPairsPerGroup;
     for (int32_t g = 0; g < groups;) {
         const vec::Lanes pixels = vec::Load(row + vec::kLaneCount * g);
         uint8_t* entry = cached + vec::kVectorBytes * g;
-        const vec::Lanes old = vec::Load(entry);
-        if (vec::AllEqual(pixels, old)) {
+        // One compare per pair; its two halves tell both "all equal" and
+        // "none equal".
+        const Pairs same = reinterpret_cast<Pairs>(reinterpret_cast<Pairs>(pixels) ==
+                                                   reinterpret_cast<Pairs>(vec::Load(entry)));
+        const Halves halves = reinterpret_cast<Halves>(same);
+        if ((halves[0] & halves[1]) == ~uint64_t{0}) {
             ++g;
             while (g + kSkip <= groups &&
                    vec::RunUnchanged<kSkip>(row + vec::kLaneCount * g, cached + vec::kVectorBytes * g))
@@ -86,12 +91,11 @@ void Plain2xRow_Vector(const uint16_t* row, uint8_t* cached, uint16_t* out0, uin
             continue;
         }
         vec::Store(entry, pixels);
-        const vec::Lanes same = reinterpret_cast<vec::Lanes>(reinterpret_cast<Pairs>(pixels) == reinterpret_cast<Pairs>(old));
         const vec::Lanes left = __builtin_shufflevector(pixels, pixels, 0, 0, 1, 1, 2, 2, 3, 3);
         const vec::Lanes right = __builtin_shufflevector(pixels, pixels, 4, 4, 5, 5, 6, 6, 7, 7);
         uint16_t* at0 = out0 + 2 * vec::kLaneCount * g;
         uint16_t* at1 = out1 + 2 * vec::kLaneCount * g;
-        if (vec::AllEqual(same, vec::Splat(0))) [[likely]] {
+        if ((halves[0] | halves[1]) == 0) [[likely]] {
             vec::Store(at0, left);
             vec::Store(at0 + vec::kLaneCount, right);
             vec::Store(at1, left);
@@ -101,7 +105,7 @@ void Plain2xRow_Vector(const uint16_t* row, uint8_t* cached, uint16_t* out0, uin
             uint32_t sameWords[kPairsPerGroup];
             vec::Store(blocks, left);
             vec::Store(blocks + vec::kLaneCount, right);
-            vec::Store(sameWords, same);
+            std::memcpy(sameWords, &same, sizeof sameWords);
             DrawChangedPairs(blocks, sameWords, at0, at1);
         }
         ++g;
