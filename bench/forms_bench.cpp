@@ -132,6 +132,8 @@ const Replicating kReplicating[] = {
     {"Plain_3x_Vector", tovrin::Plain_3x_Vector, 3},
     {"Plain_4x_Vector", tovrin::Plain_4x_Vector, 4},
     {"Plain_5x_Vector", tovrin::Plain_5x_Vector, 5},
+    {"Horizontal50_2x_Vector", tovrin::Horizontal50_2x_Vector, 2},
+    {"Horizontal50_3x_Vector", tovrin::Horizontal50_3x_Vector, 3},
 };
 
 struct EdgeFilter {
@@ -147,11 +149,12 @@ const EdgeFilter kEdge[] = {
 };
 
 const bool registered = [] {
+    for (int scale = 2; scale <= 5; ++scale)
+        benchmark::RegisterBenchmark(("Forms/memset/" + std::to_string(scale) + "x").c_str(),
+                                     [scale](benchmark::State& s) { Memset(s, scale); });
     for (const Replicating& r : kReplicating) {
-        benchmark::RegisterBenchmark(("Forms/memset/" + std::to_string(r.scale) + "x").c_str(),
-                                     [scale = r.scale](benchmark::State& s) { Memset(s, scale); });
         for (const Form form : {Form::Reference, Form::Vector, Form::Avx2}) {
-            if (r.scale > 2 && form == Form::Reference) continue;  // the vector routines' reference is 16-byte
+            if (r.routine != tovrin::Plain_2x && form == Form::Reference) continue;  // the vector routines' reference is 16-byte
             for (const bool changing : {true, false})
                 benchmark::RegisterBenchmark(
                     ("Forms/" + std::string(r.name) + "/" + FormName(form) + (changing ? "/full" : "/unchanged")).c_str(),

@@ -1,7 +1,8 @@
 // The forms of the routines' loops chosen at load: every form against its
 // twin (the reference "Plain" 2x row, the 16-byte loops of the others) on
 // random pictures and change sequences, pixel for pixel, written or not, and
-// cache byte for cache byte. The test hook forces each form in turn; the
+// cache byte for cache byte. (The vector "Interleaved" routines draw through
+// the vector "Horizontal" ones and are covered by them.) The test hook forces each form in turn; the
 // AVX2 form is skipped on processors without it.
 #include <cstring>
 #include <random>
@@ -41,6 +42,22 @@ const FormRoutine kRoutines[] = {
     FORM_ROUTINE(Plain_3x_Vector, 3, Form::Vector),
     FORM_ROUTINE(Plain_4x_Vector, 4, Form::Vector),
     FORM_ROUTINE(Plain_5x_Vector, 5, Form::Vector),
+    FORM_ROUTINE(Horizontal_2x_Vector, 2, Form::Vector),
+    FORM_ROUTINE(Horizontal25_2x_Vector, 2, Form::Vector),
+    FORM_ROUTINE(Horizontal50_2x_Vector, 2, Form::Vector),
+    FORM_ROUTINE(Horizontal75_2x_Vector, 2, Form::Vector),
+    FORM_ROUTINE(Horizontal_3x_Vector, 3, Form::Vector),
+    FORM_ROUTINE(Horizontal25_3x_Vector, 3, Form::Vector),
+    FORM_ROUTINE(Horizontal50_3x_Vector, 3, Form::Vector),
+    FORM_ROUTINE(Horizontal75_3x_Vector, 3, Form::Vector),
+    FORM_ROUTINE(Horizontal_4x_Vector, 4, Form::Vector),
+    FORM_ROUTINE(Horizontal25_4x_Vector, 4, Form::Vector),
+    FORM_ROUTINE(Horizontal50_4x_Vector, 4, Form::Vector),
+    FORM_ROUTINE(Horizontal75_4x_Vector, 4, Form::Vector),
+    FORM_ROUTINE(Horizontal_5x_Vector, 5, Form::Vector),
+    FORM_ROUTINE(Horizontal25_5x_Vector, 5, Form::Vector),
+    FORM_ROUTINE(Horizontal50_5x_Vector, 5, Form::Vector),
+    FORM_ROUTINE(Horizontal75_5x_Vector, 5, Form::Vector),
     FORM_ROUTINE(TwoXSaI_2x, 2, Form::Vector),
     FORM_ROUTINE(SuperTwoXSaI_2x, 2, Form::Vector),
     FORM_ROUTINE(SuperEagle_2x, 2, Form::Vector),

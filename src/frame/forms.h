@@ -25,6 +25,10 @@ struct Forms {
     PictureProc plain3x, plain4x, plain5x;
     // The 2x edge-directed filters (their 4x forms run them twice).
     PictureProc twoXSaI2x, superTwoXSaI2x, superEagle2x;
+    // The vector "Horizontal" routines at 2x to 5x (and the "Interleaved"
+    // ones drawn through them): shade (none, 25 %, 50 %, 75 %) by
+    // magnification minus 2.
+    const PictureProc (*horizontal)[4];
 };
 
 // The forms in use.
@@ -59,7 +63,10 @@ void SuperTwoXSaIRows_Vector(const uint16_t* src, int32_t srcRowBytes, void* cac
 void SuperEagleRows_Vector(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
                            int32_t width, int32_t height);
 
+extern const PictureProc kHorizontalRows_Vector[4][4];
+
 #if defined(TOVRIN_MODULE_AVX2)
+extern const PictureProc kHorizontalRows_Avx2[4][4];
 void Plain2xRow_Avx2(const uint16_t* row, uint8_t* cached, uint16_t* out0, uint16_t* out1, int32_t pairs);
 void Plain3xRows_Avx2(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
                       int32_t width, int32_t height);
