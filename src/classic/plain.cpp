@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "classic/replicate.h"
+#include "frame/forms.h"
 #include "frame/memory.h"
 #include "frame/routines.h"
 #include "frame/unchanged.h"
@@ -18,25 +19,32 @@ TOVRIN_ROUTINE(Plain_1x) {
         std::memcpy(RowAt(dst, dstRowBytes, r), RowAt(src, srcRowBytes, r), bytes);
 }
 
-// Pairs compared against a cache with the source's own row stride.
+// Pairs compared against a cache with the source's own row stride; the row
+// loop is the form chosen at load.
 TOVRIN_ROUTINE(Plain_2x) {
+    const Plain2xRowProc drawRow = Chosen().plain2xRow;
     const int32_t pairs = (width / 4) * 2;
-    for (int32_t r = 0; r < height; ++r) {
-        const uint16_t* row = RowAt(src, srcRowBytes, r);
-        uint8_t* cached = BytesAt(cache, static_cast<intptr_t>(r) * srcRowBytes);
-        // Runs of eight pairs skipped after an unchanged pair.
-        WalkUnits<8>(
-            pairs,
-            [&](intptr_t k) __attribute__((always_inline)) {
-                const uint32_t pair = LoadAt<uint32_t>(row + 2 * k);
-                if (pair == LoadAt<uint32_t>(cached + 4 * k)) return true;
-                StoreAt(cached + 4 * k, pair);
-                const uint16_t p0 = row[2 * k], p1 = row[2 * k + 1];
-                WriteBlock(dst, dstRowBytes, 4 * k, 2 * r, 2, MakeBlock(p0, p0, p1, p1));
-                return false;
-            },
-            [&](intptr_t i) { return SameBytes<32>(row + 2 * i, cached + 4 * i); });
-    }
+    for (int32_t r = 0; r < height; ++r)
+        drawRow(RowAt(src, srcRowBytes, r), BytesAt(cache, static_cast<intptr_t>(r) * srcRowBytes),
+                RowAt(dst, dstRowBytes, 2 * r), RowAt(dst, dstRowBytes, 2 * r + 1), pairs);
+}
+
+// The reference form of a "Plain" 2x row: pair by pair.
+void Plain2xRow(const uint16_t* row, uint8_t* cached, uint16_t* out0, uint16_t* out1, int32_t pairs) {
+    // Runs of eight pairs skipped after an unchanged pair.
+    WalkUnits<8>(
+        pairs,
+        [&](intptr_t k) __attribute__((always_inline)) {
+            const uint32_t pair = LoadAt<uint32_t>(row + 2 * k);
+            if (pair == LoadAt<uint32_t>(cached + 4 * k)) return true;
+            StoreAt(cached + 4 * k, pair);
+            const uint16_t p0 = row[2 * k], p1 = row[2 * k + 1];
+            const Block block = MakeBlock(p0, p0, p1, p1);
+            std::memcpy(out0 + 4 * k, block.px, 8);
+            std::memcpy(out1 + 4 * k, block.px, 8);
+            return false;
+        },
+        [&](intptr_t i) { return SameBytes<32>(row + 2 * i, cached + 4 * i); });
 }
 
 // Quads as two pairs; the middle block shows both pairs.

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "frame/forms.h"
 #include "frame/routines.h"
 #include "hq/hq.h"
 #include "platform/gestalt.h"
@@ -221,6 +222,7 @@ const VectorPair* VectorSubstitutionList() { return vectorSubstitution; }
 const ScalerEntry* LoadScalerTable() {
     BuildYuvTable();
     const bool vector = VectorUnitPresent();
+    ChooseForms(vector);
     if (vector) ApplyVectorSubstitution();
     std::fputs(vector ? kBannerVector : kBannerStandard, stdout);
     std::fputs(kRule, stdout);

@@ -2,6 +2,7 @@
 // through them. Destination row Y is bright when Y is even and dark when it
 // is odd across the whole picture; dark rows are the bright vectors darkened
 // in registers, so they cost no further loads.
+#include "frame/forms.h"
 #include "frame/routines.h"
 #include "tovrin.h"
 #include "vector/groups.h"
@@ -74,30 +75,43 @@ void InterleavedVector(const uint16_t* src, int32_t srcRowBytes, void* cache, ui
         (void)cache;                                                                \
         HorizontalVector1x<Dark, unroll>(src, srcRowBytes, dst, dstRowBytes, width, height); \
     }
-#define TOVRIN_HORIZONTAL(name, N, Dark) \
-    TOVRIN_ROUTINE(name) { HorizontalVector<N, Dark>(src, srcRowBytes, cache, dst, dstRowBytes, width, height); }
+#define TOVRIN_HORIZONTAL(name, N, shade) \
+    TOVRIN_ROUTINE(name) { Chosen().horizontal[shade][N - 2](src, srcRowBytes, cache, dst, dstRowBytes, width, height); }
 
 TOVRIN_HORIZONTAL_1X(Horizontal_1x_Vector, vec::DarkUnwritten, 8)
 TOVRIN_HORIZONTAL_1X(Horizontal25_1x_Vector, vec::DarkQuarter, 4)
 TOVRIN_HORIZONTAL_1X(Horizontal50_1x_Vector, vec::DarkHalf, 8)
 TOVRIN_HORIZONTAL_1X(Horizontal75_1x_Vector, vec::DarkThreeQuarters, 4)
 
-TOVRIN_HORIZONTAL(Horizontal_2x_Vector, 2, vec::DarkUnwritten)
-TOVRIN_HORIZONTAL(Horizontal25_2x_Vector, 2, vec::DarkQuarter)
-TOVRIN_HORIZONTAL(Horizontal50_2x_Vector, 2, vec::DarkHalf)
-TOVRIN_HORIZONTAL(Horizontal75_2x_Vector, 2, vec::DarkThreeQuarters)
-TOVRIN_HORIZONTAL(Horizontal_3x_Vector, 3, vec::DarkUnwritten)
-TOVRIN_HORIZONTAL(Horizontal25_3x_Vector, 3, vec::DarkQuarter)
-TOVRIN_HORIZONTAL(Horizontal50_3x_Vector, 3, vec::DarkHalf)
-TOVRIN_HORIZONTAL(Horizontal75_3x_Vector, 3, vec::DarkThreeQuarters)
-TOVRIN_HORIZONTAL(Horizontal_4x_Vector, 4, vec::DarkUnwritten)
-TOVRIN_HORIZONTAL(Horizontal25_4x_Vector, 4, vec::DarkQuarter)
-TOVRIN_HORIZONTAL(Horizontal50_4x_Vector, 4, vec::DarkHalf)
-TOVRIN_HORIZONTAL(Horizontal75_4x_Vector, 4, vec::DarkThreeQuarters)
-TOVRIN_HORIZONTAL(Horizontal_5x_Vector, 5, vec::DarkUnwritten)
-TOVRIN_HORIZONTAL(Horizontal25_5x_Vector, 5, vec::DarkQuarter)
-TOVRIN_HORIZONTAL(Horizontal50_5x_Vector, 5, vec::DarkHalf)
-TOVRIN_HORIZONTAL(Horizontal75_5x_Vector, 5, vec::DarkThreeQuarters)
+// 2x to 5x: the 16-byte loops here, or the AVX2 ones where chosen at load.
+TOVRIN_HORIZONTAL(Horizontal_2x_Vector, 2, 0)
+TOVRIN_HORIZONTAL(Horizontal25_2x_Vector, 2, 1)
+TOVRIN_HORIZONTAL(Horizontal50_2x_Vector, 2, 2)
+TOVRIN_HORIZONTAL(Horizontal75_2x_Vector, 2, 3)
+TOVRIN_HORIZONTAL(Horizontal_3x_Vector, 3, 0)
+TOVRIN_HORIZONTAL(Horizontal25_3x_Vector, 3, 1)
+TOVRIN_HORIZONTAL(Horizontal50_3x_Vector, 3, 2)
+TOVRIN_HORIZONTAL(Horizontal75_3x_Vector, 3, 3)
+TOVRIN_HORIZONTAL(Horizontal_4x_Vector, 4, 0)
+TOVRIN_HORIZONTAL(Horizontal25_4x_Vector, 4, 1)
+TOVRIN_HORIZONTAL(Horizontal50_4x_Vector, 4, 2)
+TOVRIN_HORIZONTAL(Horizontal75_4x_Vector, 4, 3)
+TOVRIN_HORIZONTAL(Horizontal_5x_Vector, 5, 0)
+TOVRIN_HORIZONTAL(Horizontal25_5x_Vector, 5, 1)
+TOVRIN_HORIZONTAL(Horizontal50_5x_Vector, 5, 2)
+TOVRIN_HORIZONTAL(Horizontal75_5x_Vector, 5, 3)
+
+// Shade (none, 25 %, 50 %, 75 %) by magnification (2x to 5x).
+const PictureProc kHorizontalRows_Vector[4][4] = {
+    {HorizontalVector<2, vec::DarkUnwritten>, HorizontalVector<3, vec::DarkUnwritten>,
+     HorizontalVector<4, vec::DarkUnwritten>, HorizontalVector<5, vec::DarkUnwritten>},
+    {HorizontalVector<2, vec::DarkQuarter>, HorizontalVector<3, vec::DarkQuarter>, HorizontalVector<4, vec::DarkQuarter>,
+     HorizontalVector<5, vec::DarkQuarter>},
+    {HorizontalVector<2, vec::DarkHalf>, HorizontalVector<3, vec::DarkHalf>, HorizontalVector<4, vec::DarkHalf>,
+     HorizontalVector<5, vec::DarkHalf>},
+    {HorizontalVector<2, vec::DarkThreeQuarters>, HorizontalVector<3, vec::DarkThreeQuarters>,
+     HorizontalVector<4, vec::DarkThreeQuarters>, HorizontalVector<5, vec::DarkThreeQuarters>},
+};
 
 TOVRIN_ROUTINE(Interleaved_2x_Vector) {
     InterleavedVector<2, interleavedParity2x, Horizontal_2x_Vector>(src, srcRowBytes, cache, dst, dstRowBytes, width, height);

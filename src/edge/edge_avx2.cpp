@@ -1,0 +1,36 @@
+// The 2x edge-directed filters with AVX2: the same rules on sixteen lanes, so
+// one pass of the rules decides sixteen source pixels. Compiled for AVX2 on
+// x86-64 only; chosen at load where the processor has it. Only sixteen-lane
+// instantiations are made here, so no code built for AVX2 is shared with the
+// eight-lane form.
+#include "edge/supereagle_rule.h"
+#include "edge/supertwoxsai_rule.h"
+#include "edge/twoxsai_rule.h"
+#include "frame/forms.h"
+
+namespace tovrin {
+namespace {
+
+using Px16 = edge::LanesOf<16>::Px;
+
+}  // namespace
+
+void TwoXSaIRows_Avx2(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
+                      int32_t width, int32_t height) {
+    (void)cache;
+    edge::Scale2x<Px16, edge::TwoXSaIBlock<Px16>>(src, srcRowBytes, dst, dstRowBytes, width, height);
+}
+
+void SuperTwoXSaIRows_Avx2(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst,
+                           int32_t dstRowBytes, int32_t width, int32_t height) {
+    (void)cache;
+    edge::Scale2x<Px16, edge::SuperTwoXSaIBlock<Px16>>(src, srcRowBytes, dst, dstRowBytes, width, height);
+}
+
+void SuperEagleRows_Avx2(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
+                         int32_t width, int32_t height) {
+    (void)cache;
+    edge::Scale2x<Px16, edge::SuperEagleBlock<Px16>>(src, srcRowBytes, dst, dstRowBytes, width, height);
+}
+
+}  // namespace tovrin

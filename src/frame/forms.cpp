@@ -1,0 +1,67 @@
+// The choice of forms, made once from the processor's features.
+#include "frame/forms.h"
+
+namespace tovrin {
+namespace {
+
+constexpr Forms kReference{Form::Reference,    Plain2xRow,         Plain3xRows_Vector,
+                           Plain4xRows_Vector, Plain5xRows_Vector, TwoXSaIRows_Vector,
+                           SuperTwoXSaIRows_Vector, SuperEagleRows_Vector, kHorizontalRows_Vector};
+
+constexpr Forms kVector{Form::Vector,       Plain2xRow_Vector,  Plain3xRows_Vector,
+                        Plain4xRows_Vector, Plain5xRows_Vector, TwoXSaIRows_Vector,
+                        SuperTwoXSaIRows_Vector, SuperEagleRows_Vector, kHorizontalRows_Vector};
+
+#if defined(TOVRIN_MODULE_AVX2)
+constexpr Forms kAvx2{Form::Avx2,       Plain2xRow_Avx2,  Plain3xRows_Avx2,
+                      Plain4xRows_Avx2, Plain5xRows_Avx2, TwoXSaIRows_Avx2,
+                      SuperTwoXSaIRows_Avx2, SuperEagleRows_Avx2, kHorizontalRows_Avx2};
+#endif
+
+const Forms& Widest() {
+#if defined(TOVRIN_MODULE_AVX2)
+    if (HasAvx2()) return kAvx2;
+#endif
+    return kVector;
+}
+
+// Set when the module is loaded into a process, so routines called before
+// the load entry (tests, benchmarks) run the processor's widest form too.
+const Forms* chosen = &Widest();
+
+}  // namespace
+
+const Forms& Chosen() { return *chosen; }
+
+bool HasAvx2() {
+#if defined(TOVRIN_MODULE_AVX2)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+void ChooseForms(bool vectorUnit) {
+    const Forms* forms = vectorUnit ? &Widest() : &kReference;
+    // A second load finds the same forms and writes nothing.
+    if (chosen != forms) chosen = forms;
+}
+
+bool ForceForm(Form form) {
+    switch (form) {
+        case Form::Reference: chosen = &kReference; return true;
+        case Form::Vector: chosen = &kVector; return true;
+        case Form::Avx2:
+#if defined(TOVRIN_MODULE_AVX2)
+            if (!HasAvx2()) return false;
+            chosen = &kAvx2;
+            return true;
+#else
+            return false;
+#endif
+    }
+    return false;
+}
+
+}  // namespace tovrin

@@ -1,0 +1,85 @@
+// The forms of the routines' inner loops this processor runs: the reference
+// form, the 16-byte vector form, or the AVX2 form where the processor has it.
+// They are chosen once, when the module is loaded, and never change the
+// picture, the cache or the pixels written; the routines of the table reach
+// their loops only through these pointers, so the table stays as it is.
+#pragma once
+
+#include <cstdint>
+
+namespace tovrin {
+
+enum class Form { Reference, Vector, Avx2 };
+
+// One source row of "Plain" 2x: each pair that differs from its cache pair
+// is stored there and drawn as a block to both destination rows.
+using Plain2xRowProc = void (*)(const uint16_t* row, uint8_t* cached, uint16_t* out0, uint16_t* out1, int32_t pairs);
+// A whole picture with the routine signature.
+using PictureProc = void (*)(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst,
+                             int32_t dstRowBytes, int32_t width, int32_t height);
+
+struct Forms {
+    Form form;
+    Plain2xRowProc plain2xRow;
+    // The vector "Plain" routines at 3x, 4x and 5x.
+    PictureProc plain3x, plain4x, plain5x;
+    // The 2x edge-directed filters (their 4x forms run them twice).
+    PictureProc twoXSaI2x, superTwoXSaI2x, superEagle2x;
+    // The vector "Horizontal" routines at 2x to 5x (and the "Interleaved"
+    // ones drawn through them): shade (none, 25 %, 50 %, 75 %) by
+    // magnification minus 2.
+    const PictureProc (*horizontal)[4];
+};
+
+// The forms in use.
+const Forms& Chosen();
+
+// At load: the widest form the processor has, or the reference form where
+// the vector unit counts as absent.
+void ChooseForms(bool vectorUnit);
+
+// Whether the processor runs the AVX2 form.
+bool HasAvx2();
+
+// For tests: use `form` from now on. Returns false, and changes nothing,
+// where the processor lacks it.
+bool ForceForm(Form form);
+
+// The forms' loops. The reference "Plain" 2x row is in src/classic, the
+// 16-byte loops in src/vector and src/edge, the AVX2 loops in files of their
+// own compiled for AVX2 on x86-64 only.
+void Plain2xRow(const uint16_t* row, uint8_t* cached, uint16_t* out0, uint16_t* out1, int32_t pairs);
+void Plain2xRow_Vector(const uint16_t* row, uint8_t* cached, uint16_t* out0, uint16_t* out1, int32_t pairs);
+void Plain3xRows_Vector(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
+                        int32_t width, int32_t height);
+void Plain4xRows_Vector(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
+                        int32_t width, int32_t height);
+void Plain5xRows_Vector(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
+                        int32_t width, int32_t height);
+void TwoXSaIRows_Vector(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
+                        int32_t width, int32_t height);
+void SuperTwoXSaIRows_Vector(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst,
+                             int32_t dstRowBytes, int32_t width, int32_t height);
+void SuperEagleRows_Vector(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
+                           int32_t width, int32_t height);
+
+extern const PictureProc kHorizontalRows_Vector[4][4];
+
+#if defined(TOVRIN_MODULE_AVX2)
+extern const PictureProc kHorizontalRows_Avx2[4][4];
+void Plain2xRow_Avx2(const uint16_t* row, uint8_t* cached, uint16_t* out0, uint16_t* out1, int32_t pairs);
+void Plain3xRows_Avx2(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
+                      int32_t width, int32_t height);
+void Plain4xRows_Avx2(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
+                      int32_t width, int32_t height);
+void Plain5xRows_Avx2(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
+                      int32_t width, int32_t height);
+void TwoXSaIRows_Avx2(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
+                      int32_t width, int32_t height);
+void SuperTwoXSaIRows_Avx2(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst,
+                           int32_t dstRowBytes, int32_t width, int32_t height);
+void SuperEagleRows_Avx2(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
+                         int32_t width, int32_t height);
+#endif
+
+}  // namespace tovrin

@@ -1,0 +1,201 @@
+// The forms of the routines' loops chosen at load: every form against its
+// twin (the reference "Plain" 2x row, the 16-byte loops of the others) on
+// random pictures and change sequences, pixel for pixel, written or not, and
+// cache byte for cache byte. (The vector "Interleaved" routines draw through
+// the vector "Horizontal" ones and are covered by them.) The test hook forces each form in turn; the
+// AVX2 form is skipped on processors without it.
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "frame/forms.h"
+#include "frame/routines.h"
+#include "frame/table.h"
+
+namespace tovrin::test {
+namespace {
+
+// Runs the enclosed code with one form and puts the chosen one back after.
+class ScopedForm {
+public:
+    explicit ScopedForm(Form form) : previous_(Chosen().form), available_(ForceForm(form)) {}
+    ~ScopedForm() { ForceForm(previous_); }
+    bool available() const { return available_; }
+
+private:
+    Form previous_;
+    bool available_;
+};
+
+struct FormRoutine {
+    const char* name;
+    BlitProc routine;
+    int scale;
+    Form twin;  // the form each other form is compared with
+};
+
+#define FORM_ROUTINE(fn, scale, twin) FormRoutine{#fn, fn, scale, twin}
+const FormRoutine kRoutines[] = {
+    FORM_ROUTINE(Plain_2x, 2, Form::Reference),
+    FORM_ROUTINE(Plain_3x_Vector, 3, Form::Vector),
+    FORM_ROUTINE(Plain_4x_Vector, 4, Form::Vector),
+    FORM_ROUTINE(Plain_5x_Vector, 5, Form::Vector),
+    FORM_ROUTINE(Horizontal_2x_Vector, 2, Form::Vector),
+    FORM_ROUTINE(Horizontal25_2x_Vector, 2, Form::Vector),
+    FORM_ROUTINE(Horizontal50_2x_Vector, 2, Form::Vector),
+    FORM_ROUTINE(Horizontal75_2x_Vector, 2, Form::Vector),
+    FORM_ROUTINE(Horizontal_3x_Vector, 3, Form::Vector),
+    FORM_ROUTINE(Horizontal25_3x_Vector, 3, Form::Vector),
+    FORM_ROUTINE(Horizontal50_3x_Vector, 3, Form::Vector),
+    FORM_ROUTINE(Horizontal75_3x_Vector, 3, Form::Vector),
+    FORM_ROUTINE(Horizontal_4x_Vector, 4, Form::Vector),
+    FORM_ROUTINE(Horizontal25_4x_Vector, 4, Form::Vector),
+    FORM_ROUTINE(Horizontal50_4x_Vector, 4, Form::Vector),
+    FORM_ROUTINE(Horizontal75_4x_Vector, 4, Form::Vector),
+    FORM_ROUTINE(Horizontal_5x_Vector, 5, Form::Vector),
+    FORM_ROUTINE(Horizontal25_5x_Vector, 5, Form::Vector),
+    FORM_ROUTINE(Horizontal50_5x_Vector, 5, Form::Vector),
+    FORM_ROUTINE(Horizontal75_5x_Vector, 5, Form::Vector),
+    FORM_ROUTINE(TwoXSaI_2x, 2, Form::Vector),
+    FORM_ROUTINE(SuperTwoXSaI_2x, 2, Form::Vector),
+    FORM_ROUTINE(SuperEagle_2x, 2, Form::Vector),
+    FORM_ROUTINE(TwoXSaI_4x, 4, Form::Vector),
+    FORM_ROUTINE(SuperTwoXSaI_4x, 4, Form::Vector),
+    FORM_ROUTINE(SuperEagle_4x, 4, Form::Vector),
+};
+#undef FORM_ROUTINE
+
+const char* FormName(Form form) {
+    switch (form) {
+        case Form::Reference: return "reference";
+        case Form::Vector: return "16-byte";
+        case Form::Avx2: return "AVX2";
+    }
+    return "?";
+}
+
+// Pixel for pixel and written-or-not, plus both destinations' guards.
+testing::AssertionResult SameDrawing(const Dest& got, const Dest& want) {
+    for (int y = 0; y < want.height(); ++y)
+        for (int x = 0; x < want.width(); ++x)
+            if (got.at(x, y) != want.at(x, y))
+                return testing::AssertionFailure()
+                       << "(" << x << ", " << y << "): " << (got.Written(x, y) ? Hex(got.at(x, y)) : "unwritten")
+                       << ", twin " << (want.Written(x, y) ? Hex(want.at(x, y)) : "unwritten");
+    if (!want.GuardsIntact()) return testing::AssertionFailure() << "twin: " << want.GuardsIntact().message();
+    return got.GuardsIntact();
+}
+
+// Frames of a change sequence, each applied to the picture before it.
+enum class Change { None, OnePixel, FewPixels, OneRow, EveryPixel, FewColours };
+
+void Apply(Change change, Source& src, std::mt19937& rng) {
+    const auto pixel = [&] { return static_cast<uint16_t>(rng() & 0x7FFF); };
+    const auto x = [&] { return static_cast<int>(rng() % src.width()); };
+    const auto y = [&] { return static_cast<int>(rng() % src.height()); };
+    switch (change) {
+        case Change::None: break;
+        case Change::OnePixel: src.at(x(), y()) = pixel(); break;
+        case Change::FewPixels:
+            for (int i = 0; i < 7; ++i) src.at(x(), y()) = pixel();
+            break;
+        case Change::OneRow: {
+            const int row = y();
+            for (int c = 0; c < src.width(); ++c) src.at(c, row) = pixel();
+            break;
+        }
+        case Change::EveryPixel: src.FillRandom(rng()); break;
+        case Change::FewColours: src.FillRandom(rng(), 3); break;
+    }
+}
+
+const Change kSequence[] = {Change::None,       Change::OnePixel,   Change::FewPixels, Change::OneRow,
+                            Change::FewColours, Change::OnePixel,   Change::None,      Change::EveryPixel,
+                            Change::FewPixels,  Change::FewColours, Change::OneRow};
+
+struct Size {
+    int width, height, srcPad, dstPad;  // pads in bytes, multiples of 16; 0 = tight
+};
+
+// Odd and even counts of 8-pixel groups, long rows, padded strides, and
+// widths of 4 more than a multiple of 8 (a last pair of pairs for "Plain" 2x,
+// a partial group elsewhere).
+constexpr Size kSizes[] = {
+    {8, 2, 0, 0},    {16, 4, 32, 16}, {24, 6, 0, 0},  {40, 4, 0, 48},   {72, 8, 16, 0},
+    {200, 4, 48, 32}, {328, 6, 0, 0},  {12, 4, 0, 0}, {100, 6, 16, 16}, {260, 4, 0, 0},
+};
+
+// Draws the sequence with `form` and with the routine's twin form, from
+// invalidated caches, and compares every frame's writes and caches.
+void CompareWithTwin(const FormRoutine& r, Form form) {
+    for (const Size& size : kSizes) {
+        Source src(size.width, size.height, size.srcPad ? 2 * size.width + size.srcPad : 0);
+        std::mt19937 rng(static_cast<uint32_t>(size.width * 131 + size.height));
+        src.FillRandom(rng());
+        const int dstRowBytes = size.dstPad ? 2 * size.width * r.scale + size.dstPad : 0;
+        Dest fromForm(size.width * r.scale, size.height * r.scale, dstRowBytes);
+        Dest fromTwin(size.width * r.scale, size.height * r.scale, dstRowBytes);
+        const size_t cacheBytes = HostCacheBytes(size.width, size.height, src.rowBytes());
+        Cache formCache(cacheBytes), twinCache(cacheBytes);
+        for (int frame = -1; frame < static_cast<int>(std::size(kSequence)); ++frame) {
+            if (frame >= 0) Apply(kSequence[frame], src, rng);
+            fromForm.Reset();
+            fromTwin.Reset();
+            {
+                const ScopedForm scoped(form);
+                Draw(r.routine, src, formCache, fromForm);
+            }
+            {
+                const ScopedForm scoped(r.twin);
+                Draw(r.routine, src, twinCache, fromTwin);
+            }
+            const std::string where = std::string(r.name) + " " + FormName(form) + ", " +
+                                      std::to_string(size.width) + "x" + std::to_string(size.height) + ", frame " +
+                                      std::to_string(frame);
+            ASSERT_TRUE(SameDrawing(fromForm, fromTwin)) << where;
+            ASSERT_EQ(formCache.Bytes(), twinCache.Bytes()) << where;
+            ASSERT_TRUE(formCache.GuardsIntact()) << where;
+        }
+    }
+}
+
+class FormTwins : public testing::TestWithParam<Form> {};
+
+TEST_P(FormTwins, DrawWhatTheirTwinsDraw) {
+    const Form form = GetParam();
+    {
+        const ScopedForm probe(form);
+        if (!probe.available()) GTEST_SKIP() << FormName(form) << " form not available on this processor";
+    }
+    for (const FormRoutine& r : kRoutines) {
+        if (r.twin == form) continue;
+        SCOPED_TRACE(r.name);
+        CompareWithTwin(r, form);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryForm, FormTwins, testing::Values(Form::Reference, Form::Vector, Form::Avx2),
+                         [](const testing::TestParamInfo<Form>& info) {
+                             return std::string(info.param == Form::Reference ? "Reference"
+                                                : info.param == Form::Vector  ? "Vector"
+                                                                              : "Avx2");
+                         });
+
+// The hook refuses the AVX2 form exactly where the processor lacks it, and
+// the load entry picks the widest form the processor has.
+TEST(Forms, ChosenAtLoadFromTheProcessor) {
+    const Form before = Chosen().form;
+    {
+        const ScopedForm scoped(Form::Avx2);
+        EXPECT_EQ(scoped.available(), HasAvx2());
+    }
+    EXPECT_EQ(Chosen().form, before);
+    ForceForm(Form::Reference);
+    LoadScalerTable();
+    EXPECT_EQ(Chosen().form, HasAvx2() ? Form::Avx2 : Form::Vector);
+}
+
+}  // namespace
+}  // namespace tovrin::test
