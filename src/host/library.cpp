@@ -63,6 +63,16 @@ Module::~Module() {
     Registry().erase(handle);
 }
 
+const ScalerEntry* LoadedRowOf(BlitProc routine) {
+    const std::lock_guard<std::mutex> lock(RegistryLock());
+    for (const auto& [handle, loaded] : Registry()) {
+        if (!loaded.table || loaded.module.expired()) continue;
+        for (const ScalerEntry* row = loaded.table; row->scale != 0; ++row)
+            if (row->routine == routine) return row;
+    }
+    return nullptr;
+}
+
 }  // namespace detail
 
 namespace {

@@ -17,4 +17,8 @@ struct Module {
     ~Module();
 };
 
+// The table row of any module loaded through a Library whose routine is
+// `routine`, or null when none is.
+const ScalerEntry* LoadedRowOf(BlitProc routine);
+
 }  // namespace tovrin::detail

@@ -2,6 +2,7 @@
 #include "host/reach.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "host/extents.h"
 #include "host/module.h"
@@ -20,8 +21,11 @@ WriteReach WriteReachOf(const Entry& entry) {
     if (!IsTableRow(entry)) return {};
     // Without a change cache: every 1x routine, and the edge-directed
     // filters (whose 4x forms use the cache as scratch).
-    if (entry.scale == 1 || entry.name == "2xSaI" || entry.name == "Super 2xSaI" || entry.name == "Super Eagle")
-        return {};
+    if (entry.scale == 1 || entry.name == "2xSaI" || entry.name == "Super 2xSaI" || entry.name == "Super Eagle") {
+        WriteReach cacheless;
+        cacheless.fixed = true;
+        return cacheless;
+    }
     WriteReach reach;
     reach.everywhere = false;
     // The routines that read a row above or below redraw the blocks there
@@ -57,6 +61,19 @@ size_t CacheBytesOf(const Entry& entry, size_t width, size_t height, size_t srcR
     return std::max((4 * width + 8) * 2 * height, srcRowBytes * height);
 }
 
-bool DrawsFields(const Entry& entry) { return entry.name == "Interleaved"; }
+std::string RoutineName(const Entry& entry) {
+    if (!entry.routine) return entry.name;
+    const ScalerEntry* row = nullptr;
+    if (entry.module && entry.module->table)
+        for (const ScalerEntry* r = entry.module->table; r->scale != 0 && !row; ++r)
+            if (r->routine == entry.routine) row = r;
+    if (!row) row = detail::LoadedRowOf(entry.routine);
+    return row ? std::string(row->name, strnlen(row->name, sizeof row->name)) : entry.name;
+}
+
+// The routine decides, not the name a host gave its Entry: the field
+// routine called once per frame draws half a picture, any other called
+// twice draws one frame as two.
+bool DrawsFields(const Entry& entry) { return RoutineName(entry) == "Interleaved"; }
 
 }  // namespace tovrin::host

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "tovrin/host.hpp"
 
@@ -12,6 +13,10 @@ struct WriteReach {
     // The routine keeps no change cache and may write anywhere every call
     // (and so does any routine the host API does not know).
     bool everywhere = true;
+    // It writes the same pixels on every call whatever the picture, so that
+    // once known they need not be found again: only a cacheless routine of
+    // the module's own table is known to.
+    bool fixed = false;
     // Source rows and columns on either side of a changed source pixel whose
     // blocks the routine may rewrite.
     int rows = 0;
@@ -31,6 +36,11 @@ WriteReach WriteReachOf(const Entry& entry);
 // the larger of its scalar and vector forms' extents, or the largest extent
 // of any routine when the entry is not the module's own row.
 size_t CacheBytesOf(const Entry& entry, size_t width, size_t height, size_t srcRowBytes);
+
+// The name of the table row of a loaded module whose routine the entry
+// calls, whatever the Entry is named; the Entry's own name for a routine of
+// the host's that is no module's.
+std::string RoutineName(const Entry& entry);
 
 // Whether the entry's routine draws one field of alternate rows per call.
 bool DrawsFields(const Entry& entry);

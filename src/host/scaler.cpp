@@ -146,11 +146,13 @@ constexpr BlitProc kReplicateAlpha[] = {nullptr, ReplicateAlpha<1>, ReplicateAlp
 // lines, fields, masks; "Interpolated" leaves or dims every second row):
 // through them a grey alpha would turn the darkening into transparency, so
 // their alpha is replicated.
+// Known by the routine, whatever the Entry is named.
 bool ReshapesOutlines(const Entry& entry) {
     static const char* const kNames[] = {"HQ2X",        "HQ3X",        "HQ4X", "2xSaI",
                                          "Super 2xSaI", "Super Eagle", "Blur", "Simple Smoothing"};
-    for (const char* name : kNames)
-        if (entry.name == name) return true;
+    const std::string name = host::RoutineName(entry);
+    for (const char* n : kNames)
+        if (name == n) return true;
     return false;
 }
 
@@ -629,7 +631,7 @@ void Scaler::State::Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelForm
     for (Band& b : L.bands) b.drawn = false;
     mayWrite = anyChanged || all || reach.everywhere || reach.leadColumns > 0 || reach.trailColumns > 0 ||
                reach.lastRow;
-    fixedWrites = reach.everywhere && !active && L.fixedKnown;
+    fixedWrites = reach.fixed && !active && L.fixedKnown;
     // The rows scanned: around the changes, and every row where a routine
     // writes some pixels whatever changed.
     const bool everyRowScanned = fixedWrites || reach.leadColumns > 0 || reach.trailColumns > 0;
@@ -680,7 +682,8 @@ void Scaler::State::DrawBand(int index) {
         if (haveOutput) out.format = output.format;
         for (int y = b.first * G.scale; y < std::min(b.last * G.scale, outH); ++y) {
             const host::RowStat& stat = L.stats[size_t(y)] = L.fixed[size_t(y)];
-            if (!haveOutput || stat.last < 0) continue;
+            // A whole output gets the rows the routine leaves alone too.
+            if (!haveOutput || (stat.last < 0 && !wholeOutput)) continue;
             out.pixels = static_cast<uint8_t*>(output.pixels) + std::ptrdiff_t(y) * output.rowBytes;
             if (wholeOutput)
                 host::CopyRow(b.Row(b.colour, G, y), nullptr, outW, out);
@@ -722,7 +725,7 @@ void Scaler::State::DrawBand(int index) {
                 if (trail < columns) host::ScanRow(colour, alpha, trail, columns, outW, scanOut, stat);
             }
             if (haveOutput && wholeOutput) host::CopyRow(colour, alpha, outW, out);
-            if (reach.everywhere) L.fixed[size_t(y)] = stat;
+            if (reach.fixed) L.fixed[size_t(y)] = stat;
         }
     }
 }
@@ -791,7 +794,7 @@ FrameReport Scaler::State::End() {
             report.rects.push_back(box);
     }
     // Every pixel a routine without a cache writes is known from this frame.
-    if (config.reach.everywhere && !alphaActive) L.fixedKnown = true;
+    if (config.reach.fixed && !alphaActive) L.fixedKnown = true;
     inFrame = false;
     invalid = false;
     outputCurrent = haveOutput;
