@@ -24,6 +24,8 @@ TOVRIN_ROUTINE(Plain_2x) {
     for (int32_t r = 0; r < height; ++r) {
         const uint16_t* row = RowAt(src, srcRowBytes, r);
         uint8_t* cached = BytesAt(cache, static_cast<intptr_t>(r) * srcRowBytes);
+        // A row equal to its cached copy is passed over with one compare.
+        if (std::memcmp(row, cached, size_t{4} * pairs) == 0) continue;
         // Runs of eight pairs skipped after an unchanged pair.
         WalkUnits<8>(
             pairs,
@@ -45,6 +47,7 @@ TOVRIN_ROUTINE(Plain_3x) {
     for (int32_t r = 0; r < height; ++r) {
         const uint16_t* row = RowAt(src, srcRowBytes, r);
         uint8_t* cached = BytesAt(cache, static_cast<intptr_t>(8) * quads * r);
+        if (std::memcmp(row, cached, size_t{8} * quads) == 0) continue;
         for (int32_t q = 0; q < quads; ++q) {
             const uint16_t* p = row + 4 * q;
             uint8_t* c = cached + 8 * q;
