@@ -31,6 +31,8 @@ TOVRIN_ROUTINE(Plain_2x) {
 
 // The reference form of a "Plain" 2x row: pair by pair.
 void Plain2xRow(const uint16_t* row, uint8_t* cached, uint16_t* out0, uint16_t* out1, int32_t pairs) {
+    // A row equal to its cached copy is passed over with one compare.
+    if (std::memcmp(row, cached, size_t{4} * pairs) == 0) return;
     // Runs of eight pairs skipped after an unchanged pair.
     WalkUnits<8>(
         pairs,
@@ -53,6 +55,7 @@ TOVRIN_ROUTINE(Plain_3x) {
     for (int32_t r = 0; r < height; ++r) {
         const uint16_t* row = RowAt(src, srcRowBytes, r);
         uint8_t* cached = BytesAt(cache, static_cast<intptr_t>(8) * quads * r);
+        if (std::memcmp(row, cached, size_t{8} * quads) == 0) continue;
         for (int32_t q = 0; q < quads; ++q) {
             const uint16_t* p = row + 4 * q;
             uint8_t* c = cached + 8 * q;

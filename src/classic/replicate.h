@@ -61,9 +61,17 @@ inline Block ReplicatedBlock(const uint16_t* p, int b) {
 //   2x: pairs of whole quads, cache + 4 + 8Q * r + 2x
 //   3x, 5x: quads, then pixel by pixel, cache + 8Q * r + 2x
 //   4x: every pixel, cache + 2 + 2 * (width * r + x)
+// A row whose cached copy equals it, the common case from frame to frame, is
+// passed over with one compare: in every layout the row's entries are its
+// compared pixels in order.
 template <int N, typename Write>
 inline void ForEachChangedBlock(const uint16_t* row, void* cache, int32_t width, int32_t r, Write&& write) {
     const int32_t quads = width / 4;
+    {
+        const intptr_t start = N == 4 ? 2 + intptr_t{2} * width * r : (N == 2 ? 4 : 0) + intptr_t{8} * quads * r;
+        const size_t bytes = N == 4 ? 2 * static_cast<size_t>(width) : 8 * static_cast<size_t>(quads);
+        if (width > 0 && std::memcmp(row, BytesAt(cache, start), bytes) == 0) return;
+    }
     if constexpr (N == 2) {
         uint8_t* cached = BytesAt(cache, 4 + intptr_t{8} * quads * r);
         // Runs of eight pairs (32 bytes) skipped after an unchanged pair.
