@@ -80,16 +80,28 @@ void Replicate(__m256i v, __m256i (&out)[N], std::index_sequence<K...>) {
     ((out[K] = ReplicatedVector<N, K>(v)), ...);
 }
 
-// What destination row N * r + i of a group holds: its replicated pixels,
-// their darkened shade, or nothing. `Rows` says which (Kind(N * r + i)) and
-// darkens (Dark).
+// What destination row N * r + i of a group holds: its bright pixels, their
+// darkened shade, or nothing. `Rows` says which (Kind(N * r + i)), makes the
+// bright pixels from the replicated ones (Bright) and darkens them (Dark).
 enum class RowKind { Bright, Dark, None };
 
 // Every destination row bright: "Plain".
 struct AllBright {
     static RowKind Kind(int32_t) { return RowKind::Bright; }
+    static __m256i Bright(__m256i v) { return v; }
     static __m256i Dark(__m256i v) { return v; }
 };
+
+// The RGB555 halving on sixteen lanes: each channel loses its lowest bit
+// before the shift, so no bit crosses into the channel below.
+inline __m256i Rgb555_Half16(__m256i v) {
+    return _mm256_srli_epi16(_mm256_and_si256(v, _mm256_set1_epi16(0x7BDE)), 1);
+}
+inline __m256i Rgb555_Quarter16(__m256i v) { return Rgb555_Half16(Rgb555_Half16(v)); }
+inline __m256i Rgb555_ThreeQuarters16(__m256i v) {
+    const __m256i half = Rgb555_Half16(v);
+    return _mm256_add_epi16(half, Rgb555_Half16(half));
+}
 
 // Source row r's groups, two a step, in the 16-byte form's cache entries
 // (16 bytes per group of eight, rows of groups back to back): a changed pair
@@ -130,6 +142,7 @@ void ReplicatedRows(const uint16_t* src, int32_t srcRowBytes, void* cache, uint1
             }
             __m256i vectors[N];
             Replicate<N>(pixels, vectors, std::make_index_sequence<N>{});
+            for (int k = 0; k < N; ++k) vectors[k] = Rows::Bright(vectors[k]);
             const bool firstSame = (same & 0xFFFFu) == 0xFFFFu, secondSame = (same >> 16) == 0xFFFFu;
             if (!firstSame && !secondSame) {
                 Store32(entries + 32 * s, pixels);
@@ -154,6 +167,7 @@ void ReplicatedRows(const uint16_t* src, int32_t srcRowBytes, void* cache, uint1
             if (_mm_movemask_epi8(_mm_cmpeq_epi16(pixels, old)) != 0xFFFF) {
                 __m256i vectors[N];
                 Replicate<N>(_mm256_zextsi128_si256(pixels), vectors, std::make_index_sequence<N>{});
+                for (int k = 0; k < N; ++k) vectors[k] = Rows::Bright(vectors[k]);
                 drawPart(vectors, g, g);
             }
         }
