@@ -7,7 +7,6 @@
 
 #include <immintrin.h>
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -15,17 +14,16 @@
 namespace tovrin {
 namespace {
 
-
-const uint16_t* SourceRow(const uint16_t* base, int32_t rowBytes, int32_t row) {
+inline const uint16_t* SourceRow(const uint16_t* base, int32_t rowBytes, int32_t row) {
     return reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(base) + intptr_t{row} * rowBytes);
 }
 
-uint16_t* DestRow(uint16_t* base, int32_t rowBytes, int32_t row) {
+inline uint16_t* DestRow(uint16_t* base, int32_t rowBytes, int32_t row) {
     return reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(base) + intptr_t{row} * rowBytes);
 }
 
-__m256i Load32(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
-void Store32(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+inline __m256i Load32(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+inline void Store32(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
 
 // Whether `Steps` steps of 32 bytes from a equal those from b.
 template <int Steps>
@@ -44,35 +42,43 @@ constexpr int32_t kSkip = 4;
 // (16K + j) div N. Each 16-byte half draws on at most four neighbouring
 // source lanes, so one dword permute brings them into the half and one byte
 // shuffle within the half places them.
+// Control bytes and dwords, in types of this file's own.
+struct DwordControl {
+    int32_t at[8];
+};
+struct ByteControl {
+    int8_t at[32];
+};
+
 template <int N, int K>
 struct Replication {
     static constexpr int Base(int half) { return (16 * K + 8 * half) / N / 2; }
-    static constexpr std::array<int32_t, 8> Dwords() {
-        std::array<int32_t, 8> d{};
+    static constexpr DwordControl Dwords() {
+        DwordControl d{};
         for (int half = 0; half < 2; ++half)
-            for (int i = 0; i < 4; ++i) d[4 * half + i] = Base(half) + i < 7 ? Base(half) + i : 7;
+            for (int i = 0; i < 4; ++i) d.at[4 * half + i] = Base(half) + i < 7 ? Base(half) + i : 7;
         return d;
     }
-    static constexpr std::array<int8_t, 32> Bytes() {
-        std::array<int8_t, 32> b{};
+    static constexpr ByteControl Bytes() {
+        ByteControl b{};
         for (int half = 0; half < 2; ++half)
             for (int j = 0; j < 8; ++j) {
                 const int lane = (16 * K + 8 * half + j) / N;
                 const int at = 2 * (lane - 2 * Base(half));
-                b[16 * half + 2 * j] = static_cast<int8_t>(at);
-                b[16 * half + 2 * j + 1] = static_cast<int8_t>(at + 1);
+                b.at[16 * half + 2 * j] = static_cast<int8_t>(at);
+                b.at[16 * half + 2 * j + 1] = static_cast<int8_t>(at + 1);
             }
         return b;
     }
-    alignas(32) static constexpr std::array<int32_t, 8> kDwords = Dwords();
-    alignas(32) static constexpr std::array<int8_t, 32> kBytes = Bytes();
+    alignas(32) static constexpr DwordControl kDwords = Dwords();
+    alignas(32) static constexpr ByteControl kBytes = Bytes();
     static_assert((16 * K + 15) / N - 2 * Base(1) < 8 && (16 * K + 7) / N - 2 * Base(0) < 8);
 };
 
 template <int N, int K>
 __m256i ReplicatedVector(__m256i v) {
     using R = Replication<N, K>;
-    return _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(v, Load32(R::kDwords.data())), Load32(R::kBytes.data()));
+    return _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(v, Load32(R::kDwords.at)), Load32(R::kBytes.at));
 }
 
 template <int N, size_t... K>
@@ -109,7 +115,7 @@ inline __m256i Rgb555_ThreeQuarters16(__m256i v) {
 // changed, only its cache entry and its 8N destination pixels are written.
 template <int N, typename Rows>
 void ReplicatedRows(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
-               int32_t width, int32_t height) {
+                    int32_t width, int32_t height) {
     constexpr int32_t kGroupPixels = 8 * N;  // destination pixels of one group
     const int32_t groups = width / 8;
     const int32_t steps = groups / 2;
