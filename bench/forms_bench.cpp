@@ -134,6 +134,7 @@ const Replicating kReplicating[] = {
     {"Plain_5x_Vector", tovrin::Plain_5x_Vector, 5},
     {"Horizontal50_2x_Vector", tovrin::Horizontal50_2x_Vector, 2},
     {"Horizontal50_3x_Vector", tovrin::Horizontal50_3x_Vector, 3},
+    {"Vertical50_3x_Vector", tovrin::Vertical50_3x_Vector, 3},
 };
 
 struct EdgeFilter {

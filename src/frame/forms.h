@@ -29,6 +29,9 @@ struct Forms {
     // ones drawn through them): shade (none, 25 %, 50 %, 75 %) by
     // magnification minus 2.
     const PictureProc (*horizontal)[4];
+    // The vector "Vertical" routines at 2x and 3x: shade (black, 25 %, 50 %,
+    // 75 %) by magnification minus 2.
+    const PictureProc (*vertical)[2];
 };
 
 // The forms in use.
@@ -64,9 +67,11 @@ void SuperEagleRows_Vector(const uint16_t* src, int32_t srcRowBytes, void* cache
                            int32_t width, int32_t height);
 
 extern const PictureProc kHorizontalRows_Vector[4][4];
+extern const PictureProc kVerticalRows_Vector[4][2];
 
 #if defined(TOVRIN_MODULE_AVX2)
 extern const PictureProc kHorizontalRows_Avx2[4][4];
+extern const PictureProc kVerticalRows_Avx2[4][2];
 void Plain2xRow_Avx2(const uint16_t* row, uint8_t* cached, uint16_t* out0, uint16_t* out1, int32_t pairs);
 void Plain3xRows_Avx2(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
                       int32_t width, int32_t height);

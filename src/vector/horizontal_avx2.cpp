@@ -9,28 +9,26 @@
 namespace tovrin {
 namespace {
 
-// The RGB555 halving on sixteen lanes: each channel loses its lowest bit
-// before the shift, so no bit crosses into the channel below.
-__m256i Half(__m256i v) { return _mm256_srli_epi16(_mm256_and_si256(v, _mm256_set1_epi16(0x7BDE)), 1); }
-
+// Row Y bright when Y is even; odd rows dark, or not written at all.
 struct ScanlinesUnwritten {
     static RowKind Kind(int32_t y) { return y % 2 == 0 ? RowKind::Bright : RowKind::None; }
+    static __m256i Bright(__m256i v) { return v; }
     static __m256i Dark(__m256i v) { return v; }
 };
 struct ScanlinesQuarter {
     static RowKind Kind(int32_t y) { return y % 2 == 0 ? RowKind::Bright : RowKind::Dark; }
-    static __m256i Dark(__m256i v) { return Half(Half(v)); }
+    static __m256i Bright(__m256i v) { return v; }
+    static __m256i Dark(__m256i v) { return Rgb555_Quarter16(v); }
 };
 struct ScanlinesHalf {
     static RowKind Kind(int32_t y) { return y % 2 == 0 ? RowKind::Bright : RowKind::Dark; }
-    static __m256i Dark(__m256i v) { return Half(v); }
+    static __m256i Bright(__m256i v) { return v; }
+    static __m256i Dark(__m256i v) { return Rgb555_Half16(v); }
 };
 struct ScanlinesThreeQuarters {
     static RowKind Kind(int32_t y) { return y % 2 == 0 ? RowKind::Bright : RowKind::Dark; }
-    static __m256i Dark(__m256i v) {
-        const __m256i half = Half(v);
-        return _mm256_add_epi16(half, Half(half));
-    }
+    static __m256i Bright(__m256i v) { return v; }
+    static __m256i Dark(__m256i v) { return Rgb555_ThreeQuarters16(v); }
 };
 
 }  // namespace

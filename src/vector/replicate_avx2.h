@@ -7,7 +7,6 @@
 
 #include <immintrin.h>
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -15,17 +14,16 @@
 namespace tovrin {
 namespace {
 
-
-const uint16_t* SourceRow(const uint16_t* base, int32_t rowBytes, int32_t row) {
+inline const uint16_t* SourceRow(const uint16_t* base, int32_t rowBytes, int32_t row) {
     return reinterpret_cast<const uint16_t*>(reinterpret_cast<const uint8_t*>(base) + intptr_t{row} * rowBytes);
 }
 
-uint16_t* DestRow(uint16_t* base, int32_t rowBytes, int32_t row) {
+inline uint16_t* DestRow(uint16_t* base, int32_t rowBytes, int32_t row) {
     return reinterpret_cast<uint16_t*>(reinterpret_cast<uint8_t*>(base) + intptr_t{row} * rowBytes);
 }
 
-__m256i Load32(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
-void Store32(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+inline __m256i Load32(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+inline void Store32(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
 
 // Whether `Steps` steps of 32 bytes from a equal those from b.
 template <int Steps>
@@ -44,35 +42,43 @@ constexpr int32_t kSkip = 4;
 // (16K + j) div N. Each 16-byte half draws on at most four neighbouring
 // source lanes, so one dword permute brings them into the half and one byte
 // shuffle within the half places them.
+// Control bytes and dwords, in types of this file's own.
+struct DwordControl {
+    int32_t at[8];
+};
+struct ByteControl {
+    int8_t at[32];
+};
+
 template <int N, int K>
 struct Replication {
     static constexpr int Base(int half) { return (16 * K + 8 * half) / N / 2; }
-    static constexpr std::array<int32_t, 8> Dwords() {
-        std::array<int32_t, 8> d{};
+    static constexpr DwordControl Dwords() {
+        DwordControl d{};
         for (int half = 0; half < 2; ++half)
-            for (int i = 0; i < 4; ++i) d[4 * half + i] = Base(half) + i < 7 ? Base(half) + i : 7;
+            for (int i = 0; i < 4; ++i) d.at[4 * half + i] = Base(half) + i < 7 ? Base(half) + i : 7;
         return d;
     }
-    static constexpr std::array<int8_t, 32> Bytes() {
-        std::array<int8_t, 32> b{};
+    static constexpr ByteControl Bytes() {
+        ByteControl b{};
         for (int half = 0; half < 2; ++half)
             for (int j = 0; j < 8; ++j) {
                 const int lane = (16 * K + 8 * half + j) / N;
                 const int at = 2 * (lane - 2 * Base(half));
-                b[16 * half + 2 * j] = static_cast<int8_t>(at);
-                b[16 * half + 2 * j + 1] = static_cast<int8_t>(at + 1);
+                b.at[16 * half + 2 * j] = static_cast<int8_t>(at);
+                b.at[16 * half + 2 * j + 1] = static_cast<int8_t>(at + 1);
             }
         return b;
     }
-    alignas(32) static constexpr std::array<int32_t, 8> kDwords = Dwords();
-    alignas(32) static constexpr std::array<int8_t, 32> kBytes = Bytes();
+    alignas(32) static constexpr DwordControl kDwords = Dwords();
+    alignas(32) static constexpr ByteControl kBytes = Bytes();
     static_assert((16 * K + 15) / N - 2 * Base(1) < 8 && (16 * K + 7) / N - 2 * Base(0) < 8);
 };
 
 template <int N, int K>
 __m256i ReplicatedVector(__m256i v) {
     using R = Replication<N, K>;
-    return _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(v, Load32(R::kDwords.data())), Load32(R::kBytes.data()));
+    return _mm256_shuffle_epi8(_mm256_permutevar8x32_epi32(v, Load32(R::kDwords.at)), Load32(R::kBytes.at));
 }
 
 template <int N, size_t... K>
@@ -80,16 +86,28 @@ void Replicate(__m256i v, __m256i (&out)[N], std::index_sequence<K...>) {
     ((out[K] = ReplicatedVector<N, K>(v)), ...);
 }
 
-// What destination row N * r + i of a group holds: its replicated pixels,
-// their darkened shade, or nothing. `Rows` says which (Kind(N * r + i)) and
-// darkens (Dark).
+// What destination row N * r + i of a group holds: its bright pixels, their
+// darkened shade, or nothing. `Rows` says which (Kind(N * r + i)), makes the
+// bright pixels from the replicated ones (Bright) and darkens them (Dark).
 enum class RowKind { Bright, Dark, None };
 
 // Every destination row bright: "Plain".
 struct AllBright {
     static RowKind Kind(int32_t) { return RowKind::Bright; }
+    static __m256i Bright(__m256i v) { return v; }
     static __m256i Dark(__m256i v) { return v; }
 };
+
+// The RGB555 halving on sixteen lanes: each channel loses its lowest bit
+// before the shift, so no bit crosses into the channel below.
+inline __m256i Rgb555_Half16(__m256i v) {
+    return _mm256_srli_epi16(_mm256_and_si256(v, _mm256_set1_epi16(0x7BDE)), 1);
+}
+inline __m256i Rgb555_Quarter16(__m256i v) { return Rgb555_Half16(Rgb555_Half16(v)); }
+inline __m256i Rgb555_ThreeQuarters16(__m256i v) {
+    const __m256i half = Rgb555_Half16(v);
+    return _mm256_add_epi16(half, Rgb555_Half16(half));
+}
 
 // Source row r's groups, two a step, in the 16-byte form's cache entries
 // (16 bytes per group of eight, rows of groups back to back): a changed pair
@@ -97,7 +115,7 @@ struct AllBright {
 // changed, only its cache entry and its 8N destination pixels are written.
 template <int N, typename Rows>
 void ReplicatedRows(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
-               int32_t width, int32_t height) {
+                    int32_t width, int32_t height) {
     constexpr int32_t kGroupPixels = 8 * N;  // destination pixels of one group
     const int32_t groups = width / 8;
     const int32_t steps = groups / 2;
@@ -130,6 +148,7 @@ void ReplicatedRows(const uint16_t* src, int32_t srcRowBytes, void* cache, uint1
             }
             __m256i vectors[N];
             Replicate<N>(pixels, vectors, std::make_index_sequence<N>{});
+            for (int k = 0; k < N; ++k) vectors[k] = Rows::Bright(vectors[k]);
             const bool firstSame = (same & 0xFFFFu) == 0xFFFFu, secondSame = (same >> 16) == 0xFFFFu;
             if (!firstSame && !secondSame) {
                 Store32(entries + 32 * s, pixels);
@@ -154,6 +173,7 @@ void ReplicatedRows(const uint16_t* src, int32_t srcRowBytes, void* cache, uint1
             if (_mm_movemask_epi8(_mm_cmpeq_epi16(pixels, old)) != 0xFFFF) {
                 __m256i vectors[N];
                 Replicate<N>(_mm256_zextsi128_si256(pixels), vectors, std::make_index_sequence<N>{});
+                for (int k = 0; k < N; ++k) vectors[k] = Rows::Bright(vectors[k]);
                 drawPart(vectors, g, g);
             }
         }

@@ -2,6 +2,7 @@
 // destination column that is a multiple of 8, so in every output vector the
 // even lanes fall on dark columns and the odd lanes on bright ones: one lane
 // selection per vector, no per-pixel work.
+#include "frame/forms.h"
 #include "frame/routines.h"
 #include "vector/groups.h"
 
@@ -24,16 +25,25 @@ void VerticalVector(const uint16_t* src, int32_t srcRowBytes, void* cache, uint1
 
 }  // namespace
 
-#define TOVRIN_VERTICAL(name, N, Dark) \
-    TOVRIN_ROUTINE(name) { VerticalVector<N, Dark>(src, srcRowBytes, cache, dst, dstRowBytes, width, height); }
+#define TOVRIN_VERTICAL(name, N, shade) \
+    TOVRIN_ROUTINE(name) { Chosen().vertical[shade][N - 2](src, srcRowBytes, cache, dst, dstRowBytes, width, height); }
 
-TOVRIN_VERTICAL(Vertical_2x_Vector, 2, vec::DarkBlack)
-TOVRIN_VERTICAL(Vertical25_2x_Vector, 2, vec::DarkQuarter)
-TOVRIN_VERTICAL(Vertical50_2x_Vector, 2, vec::DarkHalf)
-TOVRIN_VERTICAL(Vertical75_2x_Vector, 2, vec::DarkThreeQuarters)
-TOVRIN_VERTICAL(Vertical_3x_Vector, 3, vec::DarkBlack)
-TOVRIN_VERTICAL(Vertical25_3x_Vector, 3, vec::DarkQuarter)
-TOVRIN_VERTICAL(Vertical50_3x_Vector, 3, vec::DarkHalf)
-TOVRIN_VERTICAL(Vertical75_3x_Vector, 3, vec::DarkThreeQuarters)
+// The 16-byte loops here, or the AVX2 ones where chosen at load.
+TOVRIN_VERTICAL(Vertical_2x_Vector, 2, 0)
+TOVRIN_VERTICAL(Vertical25_2x_Vector, 2, 1)
+TOVRIN_VERTICAL(Vertical50_2x_Vector, 2, 2)
+TOVRIN_VERTICAL(Vertical75_2x_Vector, 2, 3)
+TOVRIN_VERTICAL(Vertical_3x_Vector, 3, 0)
+TOVRIN_VERTICAL(Vertical25_3x_Vector, 3, 1)
+TOVRIN_VERTICAL(Vertical50_3x_Vector, 3, 2)
+TOVRIN_VERTICAL(Vertical75_3x_Vector, 3, 3)
+
+// Shade (black, 25 %, 50 %, 75 %) by magnification (2x, 3x).
+const PictureProc kVerticalRows_Vector[4][2] = {
+    {VerticalVector<2, vec::DarkBlack>, VerticalVector<3, vec::DarkBlack>},
+    {VerticalVector<2, vec::DarkQuarter>, VerticalVector<3, vec::DarkQuarter>},
+    {VerticalVector<2, vec::DarkHalf>, VerticalVector<3, vec::DarkHalf>},
+    {VerticalVector<2, vec::DarkThreeQuarters>, VerticalVector<3, vec::DarkThreeQuarters>},
+};
 
 }  // namespace tovrin
