@@ -101,11 +101,28 @@ private:
     bool written_ = false;
 };
 
+// libpng allocates a chunk's declared length before it reads the chunk and
+// only warns when that is over its own limit, so a few bytes claiming a 2 GB
+// chunk cost 2 GB before the read fails. A chunk that runs past the end of
+// the file fails the read anyway: such a file is refused before libpng sees it.
+bool ChunksFitInFile(const uint8_t* data, size_t size) {
+    for (size_t at = 8; size - at >= 8;) {
+        const size_t length = size_t(data[at]) << 24 | size_t(data[at + 1]) << 16 | size_t(data[at + 2]) << 8 |
+                              size_t(data[at + 3]);
+        if (length > size - at - 8) return false;
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0) break;
+        at += 8 + length + std::min<size_t>(4, size - at - 8 - length);  // the CRC, where there is one
+    }
+    return true;
+}
+
 }  // namespace
 
 Picture DecodePng(const uint8_t* data, size_t size, const std::string& path) {
     const std::string name = InputName(path);
     if (size < 8 || png_sig_cmp(data, 0, 8) != 0) throw tovrin::Error(name + " is not a PNG file");
+    if (!ChunksFitInFile(data, size))
+        throw tovrin::Error(name + " is a corrupt or truncated PNG (a chunk runs past the end of the file)");
     MemoryReader reader{data + 8, size - 8};
     PngFailure failure;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, OnPngError, OnPngWarning);

@@ -477,6 +477,10 @@ TEST_F(Cli, HostileInputsFailCleanlyInBoundedMemory) {
         PatchHeader(claim, 20, 16384);
         std::ofstream(Path("huge-claim.png"), std::ios::binary) << claim;
         std::ofstream(Path("header-only.png"), std::ios::binary) << claim.substr(0, 33);
+        // A chunk after the header that claims 1.9 GB, with a few bytes of
+        // it there: what the decoder would allocate before reading it.
+        const std::string longChunk = std::string("\x73\x00\x00\x0c", 4) + "sCAL" + "f\xcd\x01&f";
+        std::ofstream(Path("chunk-past-end.png"), std::ios::binary) << good.substr(0, 33) + longChunk;
     }
     // A true decompression bomb: a quarter of a megabyte that inflates to a
     // 16384 × 16384 picture (256 MiB of samples, 1 GiB as RGBA).
@@ -492,6 +496,8 @@ TEST_F(Cli, HostileInputsFailCleanlyInBoundedMemory) {
         {"cut-in-length.png", "cut-in-length.png is a corrupt or truncated PNG"},
         {"huge-claim.png", "huge-claim.png is 16384x16384 pixels; the limit is"},
         {"header-only.png", "header-only.png is a corrupt or truncated PNG"},
+        {"chunk-past-end.png",
+         "chunk-past-end.png is a corrupt or truncated PNG (a chunk runs past the end of the file)"},
         {"bomb.png", "bomb.png is 16384x16384 pixels; the limit is"},
         {"overflowing.png", ""},
         // Kept GIF and JPEG samples: cut short, a huge logical screen, a
