@@ -489,6 +489,25 @@ TEST_F(HqTest, WholePicturesMatchTheRuleTables) {
     }
 }
 
+// Pixel art: flat areas of one colour, where every window is uniform, beside
+// edges and lone pixels; some colours carry bit 15, which blends drop and
+// copies keep, so a uniform window of such a colour is not one colour out.
+TEST_F(HqTest, FlatAreasMatchTheRuleTables) {
+    const uint16_t palette[] = {0x0000, 0x7FFF, 0x1234, 0x9234, 0x5AD6, 0xDAD6, 0x03E0};
+    for (const HqRoutine& hq : kHq) {
+        for (uint32_t seed = 0; seed < 6; ++seed) {
+            Source src(29, 11, seed % 2 ? 64 : 0);
+            std::mt19937 rng(seed);
+            std::vector<uint16_t> cells(8 * 4);
+            for (auto& c : cells) c = palette[rng() % 7];
+            src.Fill([&](int x, int y) {
+                return x % 9 == 4 && y % 5 == 2 ? palette[(x + y) % 7] : cells[size_t((y / 3) * 8 + x / 4)];
+            });
+            EXPECT_TRUE(DrawsReference(hq, src)) << hq.scale << "x seed " << seed;
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Symmetry: scaling a transformed picture gives the transformed output.
 

@@ -290,9 +290,20 @@ TOVRIN_HQ_FLATTEN void DrawRow(const uint16_t* above, const uint16_t* current, c
         // under way before this block's rule switch jumps.
         next = LoadColumn(above, current, below, q + 1 < width ? q + 1 : width - 1);
         windowAt = x;
-        const HqWindow n = MakeWindow(left, centre, right);
         uint16_t* block[kScale];
         for (int i = 0; i < kScale; ++i) block[i] = rows[i] + kScale * x;
+        // A window of one colour, common in pixel art: every rule blends or
+        // copies pixels of the window, and every blend of one colour is that
+        // colour, bit 15 apart (blends drop it, copies keep it).
+        const uint16_t c = centre.p[1];
+        const unsigned others = (left.p[0] ^ c) | (left.p[1] ^ c) | (left.p[2] ^ c) | (centre.p[0] ^ c) |
+                                (centre.p[2] ^ c) | (right.p[0] ^ c) | (right.p[1] ^ c) | (right.p[2] ^ c);
+        if ((others | (c & 0x8000u)) == 0) {
+            for (int i = 0; i < kScale; ++i)
+                for (int j = 0; j < kScale; ++j) block[i][j] = c;
+            continue;
+        }
+        const HqWindow n = MakeWindow(left, centre, right);
         Rules::Block(n, block);
     }
 }
