@@ -173,8 +173,10 @@ std::string CheckHostInput(const uint8_t* data, size_t size, const char* moduleP
     frame.Relayout(8, 8, PixelFormat::Rgb555, 0, false);
     ScalerOptions options;
     std::optional<Scaler> scaler;
-    // The host's Output, kept between frames as a host keeps its picture.
-    std::vector<uint8_t> outBytes;
+    // The host's Outputs, kept between frames as a host keeps its pictures:
+    // two, so that a frame can go to the other.
+    std::vector<uint8_t> outputs[2];
+    int current = 0;
     Output output;
     std::string step = "start";
     try {
@@ -241,15 +243,14 @@ std::string CheckHostInput(const uint8_t* data, size_t size, const char* moduleP
                     if (intoOutput) {
                         const PixelFormat f = kFormats[in.Next() & 3];
                         const std::ptrdiff_t stride = std::ptrdiff_t(scaler->outputWidth()) * BytesPerPixel(f);
-                        const bool fresh = output.format != f || output.rowBytes != stride ||
-                                           outBytes.size() != size_t(stride) * size_t(scaler->outputHeight()) ||
-                                           (op & 0x40);
-                        if (fresh) {
-                            // A picture of the host's that holds no frame yet; at the
-                            // same address the host says it lost the last one.
-                            outBytes.assign(size_t(stride) * size_t(scaler->outputHeight()), 0xC3);
-                            if (output.pixels == outBytes.data()) scaler->invalidate(), twin.invalidate();
-                            output = Output{outBytes.data(), stride, f, false};
+                        const size_t bytes = size_t(stride) * size_t(scaler->outputHeight());
+                        if (output.format != f || output.rowBytes != stride || outputs[current].size() != bytes ||
+                            (op & 0x40)) {
+                            // The other picture, holding no frame yet; it is a
+                            // different one as long as both are kept.
+                            current ^= 1;
+                            outputs[current].assign(bytes, 0xC3);
+                            output = Output{outputs[current].data(), stride, f, false};
                         }
                         output.everyRow = op & 0x20 && op & 0x40;
                     }
@@ -293,7 +294,7 @@ std::string CheckHostInput(const uint8_t* data, size_t size, const char* moduleP
                     std::string diff = Compare(got, want, scaler->outputWidth(), "the picture read back");
                     if (diff.empty() && intoOutput) {
                         const Reading whole = Read(fresh, output.format, 0, fresh.outputHeight() - 1);
-                        const Reading drawn{output.format, 0, fresh.outputHeight() - 1, outBytes};
+                        const Reading drawn{output.format, 0, fresh.outputHeight() - 1, outputs[current]};
                         diff = Compare(drawn, whole, scaler->outputWidth(), "the Output");
                     }
                     if (!diff.empty()) return diff + "; " + Describe(given, frame, *scaler);
