@@ -122,6 +122,13 @@ Picture DecodePng(const uint8_t* data, size_t size, const std::string& path) {
         throw tovrin::Error(name + " is a corrupt or truncated PNG (" + failure.message + ")");
     }
     png_set_read_fn(png, &reader, ReadFromMemory);
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // Only in the fuzz targets' build: a mutated chunk keeps its old CRC and
+    // compressed data its old checksum; without this nearly every input
+    // would stop at the first chunk it changed.
+    png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     png_set_sig_bytes(png, 8);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
