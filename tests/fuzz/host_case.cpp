@@ -6,7 +6,7 @@
 //   1  size: width 1 to 48, height 1 to 40
 //   2  threads 1 to 4
 //   3  alpha mode
-//   4  frame format (the picture kept, converted), or a fresh frame
+//   4  frame format, spare bytes a row and row order (the picture kept)
 //   5  edits: a count, then x, y, w, h and a value for each rectangle
 //   6  draw: how (draw, draw into an Output, begin/drawBand/end in an order,
 //      invalidate first) and how to read back (format, rows)
