@@ -505,12 +505,12 @@ void Scaler::State::Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelForm
         bool differs = everyRow;
         int from = 0, to = w;
         if (!differs && keepInput) {
-            size_t first, last;
+            size_t first = 0, last = rowSize - 1;  // read below even for a row that is the same
             differs = host::BytesDiffer(inRow(y), &L.input[rowSize * size_t(y)], rowSize, &first, &last);
             from = int(first / size_t(bpp));
             to = int(last / size_t(bpp)) + 1;
         } else if (!differs) {
-            int first, last;
+            int first = 0, last = w - 1;  // read below even for a row that is the same
             differs = host::Rgb555RowDiffers(inRow(y), w, L.source.Row(G, y), &first, &last);
             from = first;
             to = last + 1;
