@@ -3,7 +3,7 @@
 //   0  entry: row (2 bytes, modulo the table) and how the host hands it in:
 //      the module's own row, a copy renamed, a copy with no row or module,
 //      or a copy named after another row
-//   1  size: width 1 to 48, height 1 to 40
+//   1  size: width 1 to 48, height 1 to 72 (up to four bands)
 //   2  threads 1 to 4
 //   3  alpha mode
 //   4  frame format, spare bytes a row and row order (the picture kept)
@@ -203,7 +203,7 @@ std::string CheckHostInput(const uint8_t* data, size_t size, const char* moduleP
                     break;
                 }
                 case 1: {
-                    const int w = 1 + in.Next() % 48, h = 1 + in.Next() % 40;
+                    const int w = 1 + in.Next() % 48, h = 1 + in.Next() % 72;
                     frame.Relayout(w, h, frame.format, (op >> 3) & 7, op & 0x40);
                     step = "resize";
                     scaler->resize(w, h);
