@@ -290,8 +290,16 @@ std::string CheckHostInput(const uint8_t* data, size_t size, const char* moduleP
                     }
                     step = "read";
                     const Reading got = Read(*scaler, f, first, last);
-                    const Reading want = Read(fresh, f, first, last);
-                    std::string diff = Compare(got, want, scaler->outputWidth(), "the picture read back");
+                    // Rows of a partial read against the whole picture, which
+                    // is read otherwise; the rows not asked for are left alone.
+                    Reading want = Read(fresh, f, 0, fresh.outputHeight() - 1);
+                    const size_t rowBytes = size_t(fresh.outputWidth()) * size_t(BytesPerPixel(f));
+                    std::fill(want.bytes.begin(), want.bytes.begin() + std::ptrdiff_t(first * rowBytes), 0x5A);
+                    std::fill(want.bytes.begin() + std::ptrdiff_t((last + 1) * rowBytes), want.bytes.end(), 0x5A);
+                    want.first = 0, want.last = fresh.outputHeight() - 1;
+                    Reading whole = got;
+                    whole.first = 0, whole.last = want.last;
+                    std::string diff = Compare(whole, want, scaler->outputWidth(), "the picture read back");
                     if (diff.empty() && intoOutput) {
                         const Reading whole = Read(fresh, output.format, 0, fresh.outputHeight() - 1);
                         const Reading drawn{output.format, 0, fresh.outputHeight() - 1, outputs[current]};
