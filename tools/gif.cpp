@@ -222,7 +222,11 @@ bool GifDecoder::Next(Picture& frame, int& delay) {
 
         // What the previous frame's disposal method asks for.
         const auto rowOf = [&](std::vector<uint8_t>& v, int x, int y, int w) { return &v[(size_t(y) * w + x) * 4]; };
-        if (disposal_ == DISPOSE_BACKGROUND) {
+        // A frame wholly off the screen covers nothing: nothing to clear,
+        // restore or keep (and no row of it to address).
+        const bool covered = rectW_ > 0 && rectH_ > 0;
+        if (!covered) {
+        } else if (disposal_ == DISPOSE_BACKGROUND) {
             for (int y = rectY_; y < rectY_ + rectH_; ++y) std::memset(rowOf(canvas_, rectX_, y, width_), 0, size_t(rectW_) * 4);
         } else if (disposal_ == DISPOSE_PREVIOUS && !saved_.empty()) {
             for (int y = 0; y < rectH_; ++y)
@@ -234,7 +238,7 @@ bool GifDecoder::Next(Picture& frame, int& delay) {
         rectH_ = std::clamp(d.Top + d.Height, 0, height_) - rectY_;
         disposal_ = control.DisposalMode;
         saved_.clear();
-        if (disposal_ == DISPOSE_PREVIOUS) {
+        if (disposal_ == DISPOSE_PREVIOUS && rectW_ > 0 && rectH_ > 0) {
             saved_.resize(size_t(rectW_) * rectH_ * 4);
             for (int y = 0; y < rectH_; ++y)
                 std::memcpy(rowOf(saved_, 0, y, rectW_), rowOf(canvas_, rectX_, rectY_ + y, width_), size_t(rectW_) * 4);

@@ -139,6 +139,19 @@ Picture DecodePng(const uint8_t* data, size_t size, const std::string& path) {
         throw tovrin::Error(name + " is a corrupt or truncated PNG (" + failure.message + ")");
     }
     png_set_read_fn(png, &reader, ReadFromMemory);
+    // Chunks the picture does not need are skipped unread: libpng would
+    // allocate what a text or profile chunk's length claims (gigabytes, in a
+    // file of a hundred bytes) before finding the file ends.
+    static const png_byte kSkipped[] = "iCCP\0iTXt\0sPLT\0tEXt\0tIME\0zTXt\0eXIf\0hIST\0pCAL\0sCAL\0sTER";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkipped, int(sizeof kSkipped / 5));
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // Only in the fuzz targets' build: a mutated chunk keeps its old CRC and
+    // compressed data its old checksum; without this nearly every input
+    // would stop at the first chunk it changed.
+    png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
     png_set_sig_bytes(png, 8);
     png_read_info(png, info);
     const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);

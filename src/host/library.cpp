@@ -63,12 +63,16 @@ Module::~Module() {
     Registry().erase(handle);
 }
 
-const ScalerEntry* LoadedRowOf(BlitProc routine) {
+std::shared_ptr<const Module> LoadedModuleOf(BlitProc routine, int* row) {
     const std::lock_guard<std::mutex> lock(RegistryLock());
     for (const auto& [handle, loaded] : Registry()) {
-        if (!loaded.table || loaded.module.expired()) continue;
-        for (const ScalerEntry* row = loaded.table; row->scale != 0; ++row)
-            if (row->routine == routine) return row;
+        auto module = loaded.module.lock();
+        if (!module || !loaded.table) continue;
+        for (const ScalerEntry* r = loaded.table; r->scale != 0; ++r)
+            if (r->routine == routine) {
+                *row = int(r - loaded.table);
+                return module;
+            }
     }
     return nullptr;
 }

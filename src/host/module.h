@@ -1,6 +1,7 @@
 // The loaded scaler module as the host API keeps it.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "tovrin.h"
@@ -17,8 +18,8 @@ struct Module {
     ~Module();
 };
 
-// The table row of any module loaded through a Library whose routine is
-// `routine`, or null when none is.
-const ScalerEntry* LoadedRowOf(BlitProc routine);
+// The module loaded through a Library whose table has a row with
+// `routine`, and that row's index; null when none has.
+std::shared_ptr<const Module> LoadedModuleOf(BlitProc routine, int* row);
 
 }  // namespace tovrin::detail

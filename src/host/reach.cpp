@@ -61,19 +61,27 @@ size_t CacheBytesOf(const Entry& entry, size_t width, size_t height, size_t srcR
     return std::max((4 * width + 8) * 2 * height, srcRowBytes * height);
 }
 
-std::string RoutineName(const Entry& entry) {
-    if (!entry.routine) return entry.name;
-    const ScalerEntry* row = nullptr;
+Entry KnownEntry(const Entry& entry) {
+    if (!entry.routine || IsTableRow(entry)) return entry;
+    int index = -1;
+    std::shared_ptr<const detail::Module> module;
     if (entry.module && entry.module->table)
-        for (const ScalerEntry* r = entry.module->table; r->scale != 0 && !row; ++r)
-            if (r->routine == entry.routine) row = r;
-    if (!row) row = detail::LoadedRowOf(entry.routine);
-    return row ? std::string(row->name, strnlen(row->name, sizeof row->name)) : entry.name;
+        for (const ScalerEntry* r = entry.module->table; r->scale != 0 && index < 0; ++r)
+            if (r->routine == entry.routine) index = int(r - entry.module->table), module = entry.module;
+    if (index < 0) module = detail::LoadedModuleOf(entry.routine, &index);
+    if (!module) return entry;
+    const ScalerEntry& row = module->table[index];
+    Entry known;
+    known.name.assign(row.name, strnlen(row.name, sizeof row.name));
+    known.scale = row.scale;
+    known.row = index;
+    known.routine = row.routine;
+    known.module = std::move(module);
+    return known;
 }
 
-// The routine decides, not the name a host gave its Entry: the field
-// routine called once per frame draws half a picture, any other called
-// twice draws one frame as two.
-bool DrawsFields(const Entry& entry) { return RoutineName(entry) == "Interleaved"; }
+// The field routine called once per frame draws half a picture, any other
+// called twice draws one frame as two.
+bool DrawsFields(const Entry& entry) { return KnownEntry(entry).name == "Interleaved"; }
 
 }  // namespace tovrin::host

@@ -37,10 +37,11 @@ WriteReach WriteReachOf(const Entry& entry);
 // of any routine when the entry is not the module's own row.
 size_t CacheBytesOf(const Entry& entry, size_t width, size_t height, size_t srcRowBytes);
 
-// The name of the table row of a loaded module whose routine the entry
-// calls, whatever the Entry is named; the Entry's own name for a routine of
-// the host's that is no module's.
-std::string RoutineName(const Entry& entry);
+// The module's own table row whose routine the entry calls, for a
+// host-made Entry too (renamed, or without its row or module): the routine
+// decides how it is driven, not the name. The entry itself for a routine of
+// the host's that is no loaded module's.
+Entry KnownEntry(const Entry& entry);
 
 // Whether the entry's routine draws one field of alternate rows per call.
 bool DrawsFields(const Entry& entry);

@@ -146,13 +146,11 @@ constexpr BlitProc kReplicateAlpha[] = {nullptr, ReplicateAlpha<1>, ReplicateAlp
 // lines, fields, masks; "Interpolated" leaves or dims every second row):
 // through them a grey alpha would turn the darkening into transparency, so
 // their alpha is replicated.
-// Known by the routine, whatever the Entry is named.
 bool ReshapesOutlines(const Entry& entry) {
     static const char* const kNames[] = {"HQ2X",        "HQ3X",        "HQ4X", "2xSaI",
                                          "Super 2xSaI", "Super Eagle", "Blur", "Simple Smoothing"};
-    const std::string name = host::RoutineName(entry);
-    for (const char* n : kNames)
-        if (name == n) return true;
+    for (const char* name : kNames)
+        if (entry.name == name) return true;
     return false;
 }
 
@@ -381,9 +379,11 @@ struct Config {
     bool fields = false;
 };
 
-Config MakeConfig(const Entry& entry, const ScalerOptions& options) try {
+// A host-made Entry is driven as the module's row with its routine.
+Config MakeConfig(const Entry& given, const ScalerOptions& options) try {
+    const Entry entry = host::KnownEntry(given);
     Config c;
-    c.entry = entry;
+    c.entry = given;
     c.options = options;
     c.reach = host::WriteReachOf(entry);
     c.alphaEntry = AlphaEntry(entry, options.alpha);
@@ -395,7 +395,7 @@ Config MakeConfig(const Entry& entry, const ScalerOptions& options) try {
 }
 
 std::unique_ptr<Layout> MakeLayout(const Entry& entry, int width, int height, int threads) try {
-    return std::make_unique<Layout>(entry, width, height, threads);
+    return std::make_unique<Layout>(host::KnownEntry(entry), width, height, threads);
 } catch (const std::bad_alloc&) {
     throw Error("out of memory for the buffers of a " + std::to_string(width) + "x" + std::to_string(height) +
                 " picture");
@@ -505,12 +505,12 @@ void Scaler::State::Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelForm
         bool differs = everyRow;
         int from = 0, to = w;
         if (!differs && keepInput) {
-            size_t first, last;
+            size_t first = 0, last = rowSize - 1;  // read below even for a row that is the same
             differs = host::BytesDiffer(inRow(y), &L.input[rowSize * size_t(y)], rowSize, &first, &last);
             from = int(first / size_t(bpp));
             to = int(last / size_t(bpp)) + 1;
         } else if (!differs) {
-            int first, last;
+            int first = 0, last = w - 1;  // read below even for a row that is the same
             differs = host::Rgb555RowDiffers(inRow(y), w, L.source.Row(G, y), &first, &last);
             from = first;
             to = last + 1;

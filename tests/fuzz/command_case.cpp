@@ -37,7 +37,15 @@ constexpr int kMaxSidePixels = 96;
 std::string Folder() {
     static const std::string dir = [] {
         std::string t = (std::filesystem::temp_directory_path() / "tovrin-command-fuzz-XXXXXX").string();
-        return mkdtemp(t.data()) ? t : std::string();
+        if (!mkdtemp(t.data())) return std::string();
+        // Removed with what is in it when the process ends.
+        static std::string removed;
+        removed = t;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(removed, ignored);
+        });
+        return t;
     }();
     return dir;
 }

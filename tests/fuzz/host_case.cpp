@@ -3,10 +3,10 @@
 //   0  entry: row (2 bytes, modulo the table) and how the host hands it in:
 //      the module's own row, a copy renamed, a copy with no row or module,
 //      or a copy named after another row
-//   1  size: width 1 to 48, height 1 to 40
+//   1  size: width 1 to 48, height 1 to 72 (up to four bands)
 //   2  threads 1 to 4
 //   3  alpha mode
-//   4  frame format (the picture kept, converted), or a fresh frame
+//   4  frame format, spare bytes a row and row order (the picture kept)
 //   5  edits: a count, then x, y, w, h and a value for each rectangle
 //   6  draw: how (draw, draw into an Output, begin/drawBand/end in an order,
 //      invalidate first) and how to read back (format, rows)
@@ -173,8 +173,10 @@ std::string CheckHostInput(const uint8_t* data, size_t size, const char* moduleP
     frame.Relayout(8, 8, PixelFormat::Rgb555, 0, false);
     ScalerOptions options;
     std::optional<Scaler> scaler;
-    // The host's Output, kept between frames as a host keeps its picture.
-    std::vector<uint8_t> outBytes;
+    // The host's Outputs, kept between frames as a host keeps its pictures:
+    // two, so that a frame can go to the other.
+    std::vector<uint8_t> outputs[2];
+    int current = 0;
     Output output;
     std::string step = "start";
     try {
@@ -201,7 +203,7 @@ std::string CheckHostInput(const uint8_t* data, size_t size, const char* moduleP
                     break;
                 }
                 case 1: {
-                    const int w = 1 + in.Next() % 48, h = 1 + in.Next() % 40;
+                    const int w = 1 + in.Next() % 48, h = 1 + in.Next() % 72;
                     frame.Relayout(w, h, frame.format, (op >> 3) & 7, op & 0x40);
                     step = "resize";
                     scaler->resize(w, h);
@@ -241,15 +243,14 @@ std::string CheckHostInput(const uint8_t* data, size_t size, const char* moduleP
                     if (intoOutput) {
                         const PixelFormat f = kFormats[in.Next() & 3];
                         const std::ptrdiff_t stride = std::ptrdiff_t(scaler->outputWidth()) * BytesPerPixel(f);
-                        const bool fresh = output.format != f || output.rowBytes != stride ||
-                                           outBytes.size() != size_t(stride) * size_t(scaler->outputHeight()) ||
-                                           (op & 0x40);
-                        if (fresh) {
-                            // A picture of the host's that holds no frame yet; at the
-                            // same address the host says it lost the last one.
-                            outBytes.assign(size_t(stride) * size_t(scaler->outputHeight()), 0xC3);
-                            if (output.pixels == outBytes.data()) scaler->invalidate(), twin.invalidate();
-                            output = Output{outBytes.data(), stride, f, false};
+                        const size_t bytes = size_t(stride) * size_t(scaler->outputHeight());
+                        if (output.format != f || output.rowBytes != stride || outputs[current].size() != bytes ||
+                            (op & 0x40)) {
+                            // The other picture, holding no frame yet; it is a
+                            // different one as long as both are kept.
+                            current ^= 1;
+                            outputs[current].assign(bytes, 0xC3);
+                            output = Output{outputs[current].data(), stride, f, false};
                         }
                         output.everyRow = op & 0x20 && op & 0x40;
                     }
@@ -289,11 +290,19 @@ std::string CheckHostInput(const uint8_t* data, size_t size, const char* moduleP
                     }
                     step = "read";
                     const Reading got = Read(*scaler, f, first, last);
-                    const Reading want = Read(fresh, f, first, last);
-                    std::string diff = Compare(got, want, scaler->outputWidth(), "the picture read back");
+                    // Rows of a partial read against the whole picture, which
+                    // is read otherwise; the rows not asked for are left alone.
+                    Reading want = Read(fresh, f, 0, fresh.outputHeight() - 1);
+                    const size_t rowBytes = size_t(fresh.outputWidth()) * size_t(BytesPerPixel(f));
+                    std::fill(want.bytes.begin(), want.bytes.begin() + std::ptrdiff_t(first * rowBytes), 0x5A);
+                    std::fill(want.bytes.begin() + std::ptrdiff_t((last + 1) * rowBytes), want.bytes.end(), 0x5A);
+                    want.first = 0, want.last = fresh.outputHeight() - 1;
+                    Reading whole = got;
+                    whole.first = 0, whole.last = want.last;
+                    std::string diff = Compare(whole, want, scaler->outputWidth(), "the picture read back");
                     if (diff.empty() && intoOutput) {
                         const Reading whole = Read(fresh, output.format, 0, fresh.outputHeight() - 1);
-                        const Reading drawn{output.format, 0, fresh.outputHeight() - 1, outBytes};
+                        const Reading drawn{output.format, 0, fresh.outputHeight() - 1, outputs[current]};
                         diff = Compare(drawn, whole, scaler->outputWidth(), "the Output");
                     }
                     if (!diff.empty()) return diff + "; " + Describe(given, frame, *scaler);
