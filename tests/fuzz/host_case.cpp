@@ -123,11 +123,23 @@ Reading Read(const Scaler& s, PixelFormat format, int first, int last) {
 
 std::string CompareReports(const FrameReport& got, const FrameReport& want) {
     const auto text = [](const FrameReport& r) {
-        std::string t = "rows " + std::to_string(r.firstRow) + " to " + std::to_string(r.lastRow) + ", " +
-                        std::to_string(r.pixelsWritten) + " of " + std::to_string(r.pixelsTotal) + " pixels,";
-        for (const Rect& b : r.rects)
-            t += " " + std::to_string(b.x) + "," + std::to_string(b.y) + " " + std::to_string(b.width) + "x" +
-                 std::to_string(b.height);
+        // Appended piece by piece: GCC 12 warns falsely on long chains of
+        // string additions.
+        std::string t = "rows ";
+        t += std::to_string(r.firstRow);
+        t += " to ";
+        t += std::to_string(r.lastRow);
+        t += ", ";
+        t += std::to_string(r.pixelsWritten);
+        t += " of ";
+        t += std::to_string(r.pixelsTotal);
+        t += " pixels,";
+        for (const Rect& b : r.rects) {
+            for (const int v : {b.x, b.y, b.width, b.height}) {
+                t += ' ';
+                t += std::to_string(v);
+            }
+        }
         return t;
     };
     const std::string g = text(got), w = text(want);
