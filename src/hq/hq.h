@@ -227,13 +227,15 @@ template <LookAhead kMode>
 inline bool LookAheadUnchanged(const uint16_t* above, const uint16_t* current, const uint16_t* below,
                                const uint16_t* cacheAbove, const uint16_t* cacheCurrent, const uint16_t* cacheBelow,
                                int32_t q) {
-    const bool same = SameBytes<16>(current + q, cacheCurrent + q);
+    // Combined as integers, without a branch per row.
+    const int same = SameBytes<16>(current + q, cacheCurrent + q);
     if constexpr (kMode == LookAhead::kFirstRow) {
-        return same & SameBytes<16>(below + q, cacheBelow + q);
+        return (same & int{SameBytes<16>(below + q, cacheBelow + q)}) != 0;
     } else if constexpr (kMode == LookAhead::kMiddleRow) {
-        return same & SameBytes<16>(above + q, cacheAbove + q) & SameBytes<16>(below + q, cacheBelow + q);
+        return (same & int{SameBytes<16>(above + q, cacheAbove + q)} &
+                int{SameBytes<16>(below + q, cacheBelow + q)}) != 0;
     } else {
-        return same & SameBytes<16>(above + q, cacheAbove + q);
+        return (same & int{SameBytes<16>(above + q, cacheAbove + q)}) != 0;
     }
 }
 
