@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frame/forms.h"
+#include "bench_buffers.h"
 #include "frame/routines.h"
 
 namespace {
@@ -26,19 +27,7 @@ const char* FormName(Form form) {
     return form == Form::Reference ? "reference" : form == Form::Vector ? "vector" : "avx2";
 }
 
-// Zeroed bytes starting on a 64-byte boundary.
-class Buffer {
-public:
-    explicit Buffer(size_t bytes) : storage_(bytes + 64) {
-        const auto raw = reinterpret_cast<uintptr_t>(storage_.data());
-        data_ = storage_.data() + ((64 - raw % 64) % 64);
-    }
-    uint8_t* data() { return data_; }
-
-private:
-    std::vector<uint8_t> storage_;
-    uint8_t* data_;
-};
+using tovrin::bench::Buffer;
 
 // Two pictures that differ in every pixel: alternating them redraws all.
 void Replication(benchmark::State& state, Routine routine, int scale, Form form, bool changing) {
@@ -86,31 +75,14 @@ void Memset(benchmark::State& state, int scale) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
 
-enum class Picture { Noise, Rectangles };
-
-std::vector<uint16_t> MakePicture(Picture kind) {
-    std::vector<uint16_t> src(static_cast<size_t>(kWidth) * kHeight, 0x1234);
-    std::mt19937 rng(7);
-    if (kind == Picture::Noise) {
-        for (uint16_t& p : src) p = static_cast<uint16_t>(rng() & 0x7FFF);
-        return src;
-    }
-    for (int i = 0; i < 120; ++i) {
-        const int x0 = rng() % kWidth, y0 = rng() % kHeight, w = 4 + rng() % 57, h = 4 + rng() % 57;
-        const uint16_t colour = static_cast<uint16_t>(rng() & 0x7FFF);
-        for (int y = y0; y < std::min(kHeight, y0 + h); ++y)
-            for (int x = x0; x < std::min(kWidth, x0 + w); ++x)
-                if (rng() % 100 >= 3) src[static_cast<size_t>(y) * kWidth + x] = colour;
-    }
-    return src;
-}
+using Picture = tovrin::bench::EdgePicture;
 
 void Edge(benchmark::State& state, Routine routine, int scale, Form form, Picture kind) {
     if (!tovrin::ForceForm(form)) {
         state.SkipWithError("form not available on this processor");
         return;
     }
-    const std::vector<uint16_t> src = MakePicture(kind);
+    const std::vector<uint16_t> src = tovrin::bench::MakeEdgePicture(kind, kWidth, kHeight);
     std::vector<uint16_t> dst(static_cast<size_t>(kWidth) * scale * kHeight * scale);
     std::vector<uint8_t> cache(static_cast<size_t>(4 * kWidth + 8) * 2 * kHeight);
     for (auto _ : state) {

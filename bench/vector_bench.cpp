@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_buffers.h"
 #include "frame/routines.h"
 #include "tovrin.h"
 
@@ -74,19 +75,7 @@ const Pair kPairs[] = {
 #undef PAIR
 #undef INTERLEAVED_PAIR
 
-// Zeroed bytes starting on a 64-byte boundary.
-class Buffer {
-public:
-    explicit Buffer(size_t bytes) : storage_(bytes + 64) {
-        const auto raw = reinterpret_cast<uintptr_t>(storage_.data());
-        data_ = storage_.data() + ((64 - raw % 64) % 64);
-    }
-    uint8_t* data() { return data_; }
-
-private:
-    std::vector<uint8_t> storage_;
-    uint8_t* data_;
-};
+using tovrin::bench::Buffer;
 
 // Source pictures with the readable rows a host provides around them.
 class Picture {
