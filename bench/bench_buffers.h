@@ -2,6 +2,8 @@
 // the two pictures the edge-directed filters are timed on.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <random>
@@ -42,6 +44,21 @@ inline std::vector<uint16_t> MakeEdgePicture(EdgePicture kind, int width, int he
                 if (rng() % 100 >= 3) src[static_cast<size_t>(y) * width + x] = colour;
     }
     return src;
+}
+
+// Whole frames of one picture through a routine without a change cache,
+// counted as frames per second.
+inline void TimeEdgeFrames(benchmark::State& state,
+                           void (*routine)(const uint16_t*, int32_t, void*, uint16_t*, int32_t, int32_t, int32_t),
+                           int scale, EdgePicture kind, int width, int height) {
+    const std::vector<uint16_t> src = MakeEdgePicture(kind, width, height);
+    std::vector<uint16_t> dst(static_cast<size_t>(width) * scale * height * scale);
+    std::vector<uint8_t> cache(static_cast<size_t>(4 * width + 8) * 2 * height);
+    for (auto _ : state) {
+        routine(src.data(), 2 * width, cache.data(), dst.data(), 2 * width * scale, width, height);
+        benchmark::DoNotOptimize(dst.data());
+    }
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 }  // namespace tovrin::bench

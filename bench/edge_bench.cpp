@@ -20,14 +20,7 @@ using Routine = void (*)(const uint16_t*, int32_t, void*, uint16_t*, int32_t, in
 using Picture = tovrin::bench::EdgePicture;
 
 void Frame(benchmark::State& state, Routine routine, int scale, Picture kind) {
-    const std::vector<uint16_t> src = tovrin::bench::MakeEdgePicture(kind, kWidth, kHeight);
-    std::vector<uint16_t> dst(static_cast<size_t>(kWidth) * scale * kHeight * scale);
-    std::vector<uint8_t> cache(static_cast<size_t>(4 * kWidth + 8) * 2 * kHeight);
-    for (auto _ : state) {
-        routine(src.data(), 2 * kWidth, cache.data(), dst.data(), 2 * kWidth * scale, kWidth, kHeight);
-        benchmark::DoNotOptimize(dst.data());
-    }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    tovrin::bench::TimeEdgeFrames(state, routine, scale, kind, kWidth, kHeight);
 }
 
 #define TOVRIN_EDGE_BENCH(routine, scale)                                                    \

@@ -82,14 +82,7 @@ void Edge(benchmark::State& state, Routine routine, int scale, Form form, Pictur
         state.SkipWithError("form not available on this processor");
         return;
     }
-    const std::vector<uint16_t> src = tovrin::bench::MakeEdgePicture(kind, kWidth, kHeight);
-    std::vector<uint16_t> dst(static_cast<size_t>(kWidth) * scale * kHeight * scale);
-    std::vector<uint8_t> cache(static_cast<size_t>(4 * kWidth + 8) * 2 * kHeight);
-    for (auto _ : state) {
-        routine(src.data(), 2 * kWidth, cache.data(), dst.data(), 2 * kWidth * scale, kWidth, kHeight);
-        benchmark::DoNotOptimize(dst.data());
-    }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    tovrin::bench::TimeEdgeFrames(state, routine, scale, kind, kWidth, kHeight);
     tovrin::ChooseForms(true);
 }
 
