@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "retroarch/filter_files.h"
-#include "retroarch/softfilter.h"
+#include "retroarch/filter_interface.h"
 #include "tovrin/host.hpp"
 
 namespace {

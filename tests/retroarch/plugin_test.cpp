@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "retroarch/softfilter.h"
+#include "retroarch/filter_interface.h"
 #include "test_picture.h"
 #include "tovrin/host.hpp"
 

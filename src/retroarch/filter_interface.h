@@ -1,6 +1,7 @@
-// RetroArch's software-filter plug-in interface (version 2), declared here
-// from its documented layout: what a plug-in exports, what the frontend hands
-// in. Our own names; the layout is what the frontend expects.
+// The frontend's software-filter plug-in interface (version 2), declared
+// here from its documented facts, not from its header: what a plug-in
+// exports, what the frontend hands in. Our own names; only the layout is
+// what the frontend expects.
 #pragma once
 
 #include <cstddef>
