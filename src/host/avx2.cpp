@@ -5,7 +5,35 @@
 #include "host/scan.h"
 #include "host/scan_kernel.h"
 
+#include <immintrin.h>
+
 namespace tovrin::host {
+namespace {
+
+// Eight XRGB8888 pixels to RGB555 in 32-bit lanes. Blue and red sit in the
+// two 16-bit halves of (p & 0x00FF00FF), green in the low half of the same
+// mask of p >> 8: each is rounded to 5 bits, (v * 249 + 1014) >> 11 (which
+// is (v * 31 + 127) / 255 for every byte), two channels per multiply.
+inline __m256i Xrgb8888To555(__m256i p) {
+    const __m256i bytes = _mm256_set1_epi32(0x00FF00FF), five = _mm256_set1_epi32(0x1F);
+    const __m256i scale = _mm256_set1_epi16(249), round = _mm256_set1_epi16(1014);
+    const __m256i br = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(p, bytes), scale), round), 11);
+    const __m256i gx = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(p, 8), bytes), scale), round), 11);
+    // Red from bit 16 to bit 10; blue's five bits fall off the end.
+    return _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(br, five), _mm256_slli_epi32(_mm256_and_si256(gx, five), 5)),
+                           _mm256_srli_epi32(br, 6));
+}
+
+uint16_t Fold(__m256i v) {
+    __m128i x = _mm_or_si128(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    x = _mm_or_si128(x, _mm_srli_si128(x, 8));
+    x = _mm_or_si128(x, _mm_srli_si128(x, 4));
+    x = _mm_or_si128(x, _mm_srli_si128(x, 2));
+    return static_cast<uint16_t>(_mm_extract_epi16(x, 0));
+}
+
+}  // namespace
 
 void ScanRow_Avx2(uint16_t* colour, uint16_t* alpha, int from, int to, int visible, const OutRow* out,
                   RowStat& stat) {
@@ -13,7 +41,21 @@ void ScanRow_Avx2(uint16_t* colour, uint16_t* alpha, int from, int to, int visib
 }
 
 uint16_t Xrgb8888ToRgb555Row_Avx2(const uint8_t* in, int count, uint16_t* rgb555) {
-    return WideIn<16>(in, count, rgb555, nullptr, 16, 8, 0);
+    __m256i diff = _mm256_setzero_si256();
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m256i lo = Xrgb8888To555(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * size_t(i))));
+        const __m256i hi = Xrgb8888To555(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * size_t(i) + 32)));
+        // Every value fits in 15 bits, so the saturating pack is exact; it
+        // packs within 128-bit halves, which the permute puts in order.
+        const __m256i now = _mm256_permute4x64_epi64(_mm256_packus_epi32(lo, hi), 0xD8);
+        auto* out = reinterpret_cast<__m256i*>(rgb555 + i);
+        diff = _mm256_or_si256(diff, _mm256_xor_si256(now, _mm256_loadu_si256(out)));
+        _mm256_storeu_si256(out, now);
+    }
+    uint16_t folded = Fold(diff);
+    if (i < count) folded |= Xrgb8888ToRgb555Row_Vector(in + 4 * size_t(i), count - i, rgb555 + i);
+    return folded;
 }
 
 uint16_t Rgba8888ToRgb555Row_Avx2(const uint8_t* in, int count, uint16_t* rgb555, uint8_t* alpha) {

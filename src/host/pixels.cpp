@@ -37,6 +37,25 @@ bool Rgb555RowDiffers(const uint8_t* in, int count, const uint16_t* rgb555, int*
     return Rgb555RowDiffers_Vector(in, count, rgb555, first, last);
 }
 
+bool ToRgb555RowChanges(PixelFormat format, const uint8_t* in, int count, uint16_t* rgb555, int* first, int* last) {
+    // A piece at a time through a buffer that stays in the first-level cache.
+    constexpr int kPiece = 256;
+    alignas(32) uint16_t piece[kPiece] = {};
+    const size_t bpp = format == PixelFormat::Rgb555 || format == PixelFormat::Rgb565 ? 2 : 4;
+    bool any = false;
+    for (int x = 0; x < count; x += kPiece) {
+        const int n = count - x < kPiece ? count - x : kPiece;
+        ToRgb555Row(format, in + size_t(x) * bpp, n, piece, nullptr);
+        int from = 0, to = 0;
+        if (!Rgb555RowDiffers(reinterpret_cast<const uint8_t*>(piece), n, rgb555 + x, &from, &to)) continue;
+        std::memcpy(rgb555 + x + from, piece + from, size_t(to - from + 1) * 2);
+        if (!any) *first = x + from;
+        *last = x + to;
+        any = true;
+    }
+    return any;
+}
+
 bool BytesDiffer(const uint8_t* a, const uint8_t* b, size_t size, size_t* first, size_t* last) {
     if (std::memcmp(a, b, size) == 0) return false;
     // Then 64 bytes at a time from either end, then byte by byte.

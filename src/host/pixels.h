@@ -18,6 +18,11 @@ uint16_t ToRgb555Row(PixelFormat format, const uint8_t* in, int count, uint16_t*
 // [*first, *last] hold every difference. False when none.
 bool Rgb555RowDiffers(const uint8_t* in, int count, const uint16_t* rgb555, int* first, int* last);
 
+// Converts an opaque row into RGB555 over `rgb555` and writes only what
+// changed: the pixels [*first, *last] hold every change. False, and
+// nothing written, when the row converts to what `rgb555` holds.
+bool ToRgb555RowChanges(PixelFormat format, const uint8_t* in, int count, uint16_t* rgb555, int* first, int* last);
+
 // Where `size` bytes at `a` and `b` differ: bytes [*first, *last] hold
 // every difference. False when none.
 bool BytesDiffer(const uint8_t* a, const uint8_t* b, size_t size, size_t* first, size_t* last);

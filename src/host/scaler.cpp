@@ -11,6 +11,7 @@
 // write for write; the halo rows are drawn only to get there and never
 // shown. With one band there is no halo and the call is the whole picture.
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -51,6 +52,8 @@ constexpr int kHalo = 4;
 constexpr int kMinBandRows = 16;
 static_assert(kHalo % kRowAlign == 0);
 constexpr int kMaxThreads = 64;
+// Rows of an incoming frame taken in as one piece, with threads.
+constexpr int kIntakeRows = 32;
 
 // Output rows are reported in strips of this many source rows.
 constexpr int kStripRows = 16;
@@ -284,12 +287,16 @@ struct Layout {
     bool alphaAllocated = false;
     // The last frame as it came, in its format (for RGB555 the source is
     // that copy): a row equal to its copy is not converted again. Kept from
-    // the second frame of a format on: a Scaler that draws one picture
-    // needs none.
+    // the second frame of a format on, so that a Scaler that draws one
+    // picture needs none; of an opaque format only the rows that stayed
+    // the same (inputKept).
     std::vector<uint8_t> input;
     PixelFormat inputFormat = PixelFormat::Rgb555;
     bool inputKnown = false;
     bool formatSeen = false;     // a frame came in inputFormat before
+    // Per row of a wider opaque format: whether `input` holds the last
+    // frame's row (only rows that stayed the same are kept).
+    std::vector<uint8_t> inputKept;
     std::vector<uint8_t> inputChanged;  // per row, this frame
     std::vector<int> inputFrom, inputTo;  // and the columns [from, to) that hold the changes
     // Frames with alpha: their colours before the hidden ones are replaced,
@@ -449,7 +456,13 @@ struct Scaler::State {
         return static_cast<uint8_t*>(out.pixels) + std::ptrdiff_t(y) * out.rowBytes;
     }
 
-    void Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelFormat format, const Output* out);
+    // With a pool (the Scaler's own threads, in draw()) the rows are taken
+    // in on all of them; a host that runs the bands itself gets one thread.
+    void Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelFormat format, const Output* out,
+               host::Workers* pool);
+    struct Intake;
+    bool TakeRows(const Intake& in, int first, int last);
+    host::Workers* Pool();  // the Scaler's threads, started when first needed
     void DrawBand(int index);
     void CopyBand(const Band& b);  // the band's rows of the output, whole
     FrameReport End();
@@ -464,7 +477,85 @@ bool SameOutput(const Output& a, const Output& b) {
 
 }  // namespace
 
-void Scaler::State::Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelFormat format, const Output* out) {
+// One incoming frame and how its rows are taken in.
+struct Scaler::State::Intake {
+    const uint8_t* base;
+    std::ptrdiff_t rowBytes;
+    PixelFormat format;
+    bool keepInput, everyRow, alphaFormat;
+    size_t rowSize;
+    const uint8_t* Row(int y) const { return base + std::ptrdiff_t(y) * rowBytes; }
+};
+
+// Rows [first, last) of a frame: each compared with the last frame's, kept
+// and converted when it differs. Whether any did.
+bool Scaler::State::TakeRows(const Intake& in, int first, int last) {
+    Layout& L = *layout;
+    const Geometry& G = L.g;
+    const int w = G.width;
+    const int bpp = BytesPerPixel(in.format);
+    bool anyChanged = false;
+    for (int y = first; y < last; ++y) {
+        uint16_t* source = L.source.Row(G, y);
+        const uint8_t* row = in.Row(y);
+        uint8_t* kept = in.keepInput ? &L.input[in.rowSize * size_t(y)] : nullptr;
+        bool differs = in.everyRow;
+        int from = 0, to = w;
+        if (in.alphaFormat) {
+            // Converted below, through the staging copy.
+            size_t begin = 0, end = in.rowSize - 1;  // read below even for a row that is the same
+            if (!differs) differs = host::BytesDiffer(row, kept, in.rowSize, &begin, &end);
+            from = int(begin / size_t(bpp));
+            to = int(end / size_t(bpp)) + 1;
+            if (differs && kept) std::memcpy(kept, row, in.rowSize);
+        } else if (in.format == PixelFormat::Rgb555) {
+            // The source is the last frame's copy.
+            if (differs) {
+                host::ToRgb555Row(in.format, row, w, source, nullptr);
+            } else {
+                int begin = 0, end = w - 1;  // read below even for a row that is the same
+                differs = host::Rgb555RowDiffers(row, w, source, &begin, &end);
+                if (differs) host::ToRgb555Row(in.format, row, w, source, nullptr);
+                from = begin;
+                to = end + 1;
+            }
+        } else if (differs) {
+            host::ToRgb555Row(in.format, row, w, source, nullptr);
+            L.inputKept[size_t(y)] = 0;
+        } else {
+            // A wider format. A row kept from the last frame is compared
+            // with it, at the cost of a compare; any other row is converted
+            // and compared with the source. Only a row that converts to the
+            // same colours is kept for the next frame: a row that moves every
+            // frame is not copied every frame.
+            int convertFrom = 0, convertTo = w;
+            bool same = false;
+            if (kept && L.inputKept[size_t(y)]) {
+                size_t begin = 0, end = 0;
+                same = !host::BytesDiffer(row, kept, in.rowSize, &begin, &end);
+                convertFrom = int(begin / size_t(bpp));
+                convertTo = int(end / size_t(bpp)) + 1;
+            }
+            if (!same) {
+                int begin = 0, end = 0;
+                differs = host::ToRgb555RowChanges(in.format, row + size_t(convertFrom) * size_t(bpp),
+                                                   convertTo - convertFrom, source + convertFrom, &begin, &end);
+                from = convertFrom + begin;
+                to = convertFrom + end + 1;
+                if (kept && !differs) std::memcpy(kept, row, in.rowSize);
+                L.inputKept[size_t(y)] = kept && !differs;
+            }
+        }
+        L.inputChanged[size_t(y)] = differs;
+        L.inputFrom[size_t(y)] = from;
+        L.inputTo[size_t(y)] = to;
+        anyChanged |= differs;
+    }
+    return anyChanged;
+}
+
+void Scaler::State::Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelFormat format, const Output* out,
+                          host::Workers* pool) {
     Layout& L = *layout;
     const Geometry& G = L.g;
     if (!pixels) throw Error("no frame given");
@@ -485,6 +576,7 @@ void Scaler::State::Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelForm
     try {
         if (keepInput) L.input.resize(rowSize * size_t(h));
         L.inputChanged.resize(size_t(h));
+        L.inputKept.resize(size_t(h));
         L.inputFrom.resize(size_t(h));
         L.inputTo.resize(size_t(h));
         if (alphaFormat) {
@@ -497,33 +589,22 @@ void Scaler::State::Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelForm
     }
 
     // The rows that differ from the last frame's, found at the cost of a
-    // compare; only those are converted.
-    const bool everyRow = invalid || inFrame || (format != PixelFormat::Rgb555 && !(keepInput && L.inputKnown));
+    // compare; only those are converted. Rows are independent: with the
+    // Scaler's own threads each takes a share.
+    const bool everyRow = invalid || inFrame ||
+                          (alphaFormat ? !(keepInput && L.inputKnown) : format != PixelFormat::Rgb555 && !sameFormat);
+    const Intake intake{base, rowBytes, format, keepInput, everyRow, alphaFormat, rowSize};
     bool anyChanged = false;
-    const int bpp = BytesPerPixel(format);
-    for (int y = 0; y < h; ++y) {
-        bool differs = everyRow;
-        int from = 0, to = w;
-        if (!differs && keepInput) {
-            size_t first = 0, last = rowSize - 1;  // read below even for a row that is the same
-            differs = host::BytesDiffer(inRow(y), &L.input[rowSize * size_t(y)], rowSize, &first, &last);
-            from = int(first / size_t(bpp));
-            to = int(last / size_t(bpp)) + 1;
-        } else if (!differs) {
-            int first = 0, last = w - 1;  // read below even for a row that is the same
-            differs = host::Rgb555RowDiffers(inRow(y), w, L.source.Row(G, y), &first, &last);
-            from = first;
-            to = last + 1;
-        }
-        if (differs && keepInput) std::memcpy(&L.input[rowSize * size_t(y)], inRow(y), rowSize);
-        // An opaque row is converted while it is in the cache; whether its
-        // colours changed is kept for below.
-        if (differs && !alphaFormat)
-            differs = host::ToRgb555Row(format, inRow(y), w, L.source.Row(G, y), nullptr) != 0 || everyRow;
-        L.inputChanged[size_t(y)] = differs;
-        L.inputFrom[size_t(y)] = from;
-        L.inputTo[size_t(y)] = to;
-        anyChanged |= differs;
+    if (pool && h >= 2 * kIntakeRows) {
+        // In small pieces, which the caller starts on while the others wake.
+        std::atomic<bool> some{false};
+        pool->RunShared((h + kIntakeRows - 1) / kIntakeRows, [&](int i) {
+            if (TakeRows(intake, i * kIntakeRows, std::min(h, (i + 1) * kIntakeRows)))
+                some.store(true, std::memory_order_relaxed);
+        });
+        anyChanged = some.load(std::memory_order_relaxed);
+    } else {
+        anyChanged = TakeRows(intake, 0, h);
     }
     L.inputKnown = keepInput;
     L.inputFormat = format;
@@ -741,18 +822,23 @@ void Scaler::State::CopyBand(const Band& b) {
     }
 }
 
-void Scaler::State::RunBands() {
+host::Workers* Scaler::State::Pool() {
     const int n = int(layout->bands.size());
     if (n > 1 && config.options.threads > 1 && (!workers || workers->count() != n)) {
         workers.reset();
         try {
             workers = std::make_unique<host::Workers>(n);
         } catch (...) {
-            // No threads to be had: the bands are drawn one after another.
+            // No threads to be had: the work is done on this one.
         }
     }
-    if (workers && n > 1)
-        workers->Run(n, [this](int i) { DrawBand(i); });
+    return n > 1 ? workers.get() : nullptr;
+}
+
+void Scaler::State::RunBands() {
+    const int n = int(layout->bands.size());
+    if (host::Workers* pool = Pool())
+        pool->Run(n, [this](int i) { DrawBand(i); });
     else
         for (int i = 0; i < n; ++i) DrawBand(i);
 }
@@ -888,24 +974,24 @@ void Scaler::invalidate() { state().Invalidate(); }
 
 FrameReport Scaler::draw(const void* pixels, std::ptrdiff_t rowBytes, PixelFormat format) {
     State& s = state();
-    s.Begin(pixels, rowBytes, format, nullptr);
+    s.Begin(pixels, rowBytes, format, nullptr, s.Pool());
     s.RunBands();
     return s.End();
 }
 
 FrameReport Scaler::draw(const void* pixels, std::ptrdiff_t rowBytes, PixelFormat format, const Output& out) {
     State& s = state();
-    s.Begin(pixels, rowBytes, format, &out);
+    s.Begin(pixels, rowBytes, format, &out, s.Pool());
     s.RunBands();
     return s.End();
 }
 
 void Scaler::begin(const void* pixels, std::ptrdiff_t rowBytes, PixelFormat format) {
-    state().Begin(pixels, rowBytes, format, nullptr);
+    state().Begin(pixels, rowBytes, format, nullptr, nullptr);
 }
 
 void Scaler::begin(const void* pixels, std::ptrdiff_t rowBytes, PixelFormat format, const Output& out) {
-    state().Begin(pixels, rowBytes, format, &out);
+    state().Begin(pixels, rowBytes, format, &out, nullptr);
 }
 
 void Scaler::drawBand(int band) {

@@ -1,10 +1,47 @@
 // A small pool: one round of jobs at a time, the caller taking part.
 #include "host/workers.h"
 
+#include <chrono>
+
+#ifdef __linux__
+#include <pthread.h>
+#include <sched.h>
+#endif
+
 namespace tovrin::host {
+namespace {
+
+// How long a thread waits spinning for the next round, or the caller for
+// the others, before it sleeps: the rounds of one frame follow each other
+// within microseconds, and waking a sleeping thread costs tens of them.
+constexpr auto kSpin = std::chrono::microseconds(200);
+
+// Spins until `ready` holds or the spin time is over; whether it holds.
+// Without a pause instruction: under a hypervisor that watches for pause
+// loops, pausing gets the spinning processor taken away for a long while.
+template <typename Ready>
+bool SpinFor(Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (int i = 0;; ++i) {
+        if (ready()) return true;
+        if (i % 64 == 63 && std::chrono::steady_clock::now() > until) return ready();
+    }
+}
+
+}  // namespace
 
 Workers::Workers(int count) {
+#ifdef __linux__
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &allowed)) processors_.push_back(cpu);
+    }
+    if (int(processors_.size()) < count) processors_.clear();
+#endif
     try {
+        boundTo_.assign(size_t(count), -1);
         for (int i = 1; i < count; ++i) threads_.emplace_back([this, i] { Work(i); });
     } catch (...) {
         {
@@ -26,41 +63,84 @@ Workers::~Workers() {
     for (auto& t : threads_) t.join();
 }
 
-void Workers::RunShare(int index) const {
+void Workers::RunShare(int index) {
+    if (shared_) {
+        for (int i = taken_.fetch_add(1, std::memory_order_relaxed); i < jobs_;
+             i = taken_.fetch_add(1, std::memory_order_relaxed))
+            (*job_)(i);
+        return;
+    }
     // Every thread its own jobs, so that the caller does not take them all
     // before the others wake.
     for (int i = index; i < jobs_; i += count()) (*job_)(i);
 }
 
-void Workers::Run(int jobs, const std::function<void(int)>& job) {
+// Binds every thread but the caller to a processor of its own other than
+// the caller's. A scheduler that packs threads onto few processors puts a
+// woken thread on the processor of the one that woke it, where it waits
+// until the caller's share is done: the round runs one share after the
+// other. Rebound only when the caller has moved.
+void Workers::Place() {
+#ifdef __linux__
+    if (processors_.empty()) return;
+    const int caller = sched_getcpu();
+    if (caller < 0) return;
+    size_t next = 0;
+    for (size_t i = 0; i < threads_.size(); ++i) {
+        if (processors_[next] == caller) ++next;
+        const int cpu = processors_[next++];
+        if (boundTo_[i + 1] == cpu) continue;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(cpu, &one);
+        // If it cannot be bound the thread runs where the system puts it.
+        boundTo_[i + 1] = pthread_setaffinity_np(threads_[i].native_handle(), sizeof one, &one) == 0 ? cpu : -1;
+    }
+#endif
+}
+
+void Workers::Run(int jobs, const std::function<void(int)>& job) { Start(jobs, job, false); }
+
+void Workers::RunShared(int jobs, const std::function<void(int)>& job) { Start(jobs, job, true); }
+
+void Workers::Start(int jobs, const std::function<void(int)>& job, bool shared) {
+    Place();
     {
         const std::lock_guard<std::mutex> guard(lock_);
         job_ = &job;
         jobs_ = jobs;
-        busy_ = int(threads_.size());
-        ++round_;
+        shared_ = shared;
+        taken_.store(0, std::memory_order_relaxed);
+        busy_.store(int(threads_.size()), std::memory_order_relaxed);
+        round_.fetch_add(1, std::memory_order_release);
     }
     wake_.notify_all();
     RunShare(0);
-    std::unique_lock<std::mutex> lock(lock_);
-    done_.wait(lock, [&] { return busy_ == 0; });
+    if (!SpinFor([&] { return busy_.load(std::memory_order_acquire) == 0; })) {
+        std::unique_lock<std::mutex> lock(lock_);
+        done_.wait(lock, [&] { return busy_.load(std::memory_order_acquire) == 0; });
+    }
+    const std::lock_guard<std::mutex> guard(lock_);
     job_ = nullptr;
     jobs_ = 0;
 }
 
 void Workers::Work(int index) {
-    std::unique_lock<std::mutex> lock(lock_);
     // Rounds are counted from 0, which this thread has seen however late it
     // starts: a round that began before it waited is still its to run.
     unsigned seen = 0;
+    const auto next = [&] { return stop_.load(std::memory_order_acquire) || round_.load(std::memory_order_acquire) != seen; };
     for (;;) {
-        wake_.wait(lock, [&] { return stop_ || round_ != seen; });
-        if (stop_) return;
-        seen = round_;
-        lock.unlock();
+        if (!SpinFor(next)) {
+            std::unique_lock<std::mutex> lock(lock_);
+            wake_.wait(lock, next);
+        }
+        if (stop_.load(std::memory_order_acquire)) return;
+        seen = round_.load(std::memory_order_acquire);
         RunShare(index);
-        lock.lock();
-        if (--busy_ == 0) done_.notify_one();
+        // Under the lock, so that a caller about to sleep does not miss it.
+        const std::lock_guard<std::mutex> guard(lock_);
+        if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) done_.notify_one();
     }
 }
 

@@ -1,6 +1,7 @@
 // The threads a Scaler owns to draw the bands of a frame in parallel.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -21,19 +22,32 @@ public:
     // Runs job(i) for every i below `jobs`, thread t (the caller is 0) the
     // jobs t, t + count(), ...; returns when all are done. One Run at a time.
     void Run(int jobs, const std::function<void(int)>& job);
+    // The same, each thread taking the next job not yet taken: for many
+    // small jobs, which the caller starts on while the others wake.
+    void RunShared(int jobs, const std::function<void(int)>& job);
 
 private:
     void Work(int index);
-    void RunShare(int index) const;
+    void Place();
+    void Start(int jobs, const std::function<void(int)>& job, bool shared);
+    void RunShare(int index);
 
     std::mutex lock_;
     std::condition_variable wake_, done_;
     const std::function<void(int)>* job_ = nullptr;
     int jobs_ = 0;
-    int busy_ = 0;  // threads still at the present round's jobs
-    unsigned round_ = 0;
-    bool stop_ = false;
+    bool shared_ = false;
+    std::atomic<int> taken_{0};  // jobs taken, in a shared round
+    // Changed under the lock, read without it by threads that wait spinning
+    // for a moment before they sleep: a frame runs its rounds back to back.
+    std::atomic<int> busy_{0};  // threads still at the present round's jobs
+    std::atomic<unsigned> round_{0};
+    std::atomic<bool> stop_{false};
     std::vector<std::thread> threads_;
+    // The processors this process may run on, and the one each thread was
+    // last bound to (-1: none); empty when there are too few to bind to.
+    std::vector<int> processors_;
+    std::vector<int> boundTo_;
 };
 
 }  // namespace tovrin::host

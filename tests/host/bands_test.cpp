@@ -4,6 +4,7 @@
 // picture in one call and scans the whole destination.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +74,52 @@ TEST(HostBands, EveryRowAtOneTwoAndThreeThreadsDrawsAndReportsWhatOneCallDoes) {
                     tovrin::FromRgb555(format, f.pixels.data(), nullptr, int(f.pixels.size()), in.data());
                     const tovrin::FrameReport got =
                         s.draw(in.data(), std::ptrdiff_t(f.width) * tovrin::BytesPerPixel(format), format);
+                    ref.Draw(f);
+                    ExpectSameReport(got, ref.Report());
+                    ExpectSamePicture(s, ref);
+                    if (HasFailure()) return;
+                }
+            }
+}
+
+// Wide frames are taken in a row at a time: a row that stayed the same is
+// kept to be compared with the next frame's, any other is converted and
+// compared with the source. Rows that come back to an older picture, rows
+// nudged only in the bits RGB555 drops, and pictures tall enough to be
+// taken in in pieces on two threads give what one call over the picture
+// does, at every row of the table.
+TEST(HostBands, WideFramesComingBackAndNudgedBelowFiveBitsDrawWhatOneCallDoes) {
+    constexpr int w = 20, h = 70;
+    for (const tovrin::Entry& e : Lib().entries())
+        for (const PixelFormat format : {PixelFormat::Xrgb8888, PixelFormat::Rgb565})
+            for (int threads = 1; threads <= 2; ++threads) {
+                tovrin::Scaler s(e, w, h, tovrin::ScalerOptions{threads});
+                ReferenceHost ref(e, w, h);
+                Movie movie(w, h, uint32_t(e.row * 5 + threads));
+                std::mt19937 rng(uint32_t(e.row));
+                std::vector<Frame> shown{movie.frame()};
+                const int bpp = tovrin::BytesPerPixel(format);
+                for (int i = 0; i < 12; ++i) {
+                    SCOPED_TRACE(Label(e) + " " + std::to_string(bpp * 8) + " bits, " + std::to_string(threads) +
+                                 " threads, frame " + std::to_string(i));
+                    // Every third frame the one before last again.
+                    const Frame f = i % 3 == 2 ? shown[shown.size() - 2] : i == 0 ? movie.frame() : movie.Next();
+                    shown.push_back(f);
+                    std::vector<uint8_t> in(f.pixels.size() * size_t(bpp));
+                    for (int y = 0; y < h; ++y)
+                        tovrin::FromRgb555(format, &f.pixels[size_t(y) * size_t(f.width)], nullptr, w,
+                                           &in[size_t(y) * size_t(w) * size_t(bpp)]);
+                    if (format == PixelFormat::Xrgb8888 && i % 2 == 1) {
+                        // Some rows nudged where the nudge rounds to the same five bits.
+                        for (int k = 0; k < 8; ++k) {
+                            auto* px = reinterpret_cast<uint32_t*>(in.data()) + size_t(rng() % unsigned(h)) * size_t(w);
+                            for (int x = 0; x < w; ++x) {
+                                const unsigned c = px[x] & 0xFF, nudged = c ^ 1u;
+                                if (tovrin::Narrow8(nudged) == tovrin::Narrow8(c)) px[x] ^= 1u;
+                            }
+                        }
+                    }
+                    const tovrin::FrameReport got = s.draw(in.data(), std::ptrdiff_t(w) * bpp, format);
                     ref.Draw(f);
                     ExpectSameReport(got, ref.Report());
                     ExpectSamePicture(s, ref);

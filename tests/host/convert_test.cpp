@@ -62,8 +62,8 @@ TEST(HostConvert, EveryColourOfTheWideFormatsAgrees) {
     EXPECT_EQ(c, v);
     const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2) {
-        std::vector<uint16_t> w(kCount);
-        Xrgb8888ToRgb555Row_Avx2(x, kCount, w.data());
+        std::vector<uint16_t> w(kCount), again(kCount);
+        EXPECT_EQ(Xrgb8888ToRgb555Row_Avx2(x, kCount, w.data()), Xrgb8888ToRgb555Row_C(x, kCount, again.data()));
         EXPECT_EQ(w, c);
     }
     for (int i = 0; i < kCount; i += 997) {
