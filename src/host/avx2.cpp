@@ -58,6 +58,37 @@ uint16_t Xrgb8888ToRgb555Row_Avx2(const uint8_t* in, int count, uint16_t* rgb555
     return folded;
 }
 
+bool Xrgb8888ToRgb555RowChanges_Avx2(const uint8_t* in, int count, uint16_t* rgb555, int* first, int* last) {
+    int from = -1, to = -1;
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m256i lo = Xrgb8888To555(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * size_t(i))));
+        const __m256i hi = Xrgb8888To555(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * size_t(i) + 32)));
+        const __m256i now = _mm256_permute4x64_epi64(_mm256_packus_epi32(lo, hi), 0xD8);
+        auto* out = reinterpret_cast<__m256i*>(rgb555 + i);
+        const __m256i old = _mm256_loadu_si256(out);
+        // A bit per byte that differs, two per pixel.
+        const unsigned differ = ~unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi16(now, old)));
+        if (differ == 0) continue;
+        if (from < 0) from = i + __builtin_ctz(differ) / 2;
+        to = i + (31 - __builtin_clz(differ)) / 2;
+        _mm256_storeu_si256(out, now);
+    }
+    for (; i < count; ++i) {
+        // The last few one at a time.
+        uint16_t now = 0;
+        Xrgb8888ToRgb555Row_C(in + 4 * size_t(i), 1, &now);
+        if (now == rgb555[i]) continue;
+        if (from < 0) from = i;
+        to = i;
+        rgb555[i] = now;
+    }
+    if (from < 0) return false;
+    *first = from;
+    *last = to;
+    return true;
+}
+
 uint16_t Rgba8888ToRgb555Row_Avx2(const uint8_t* in, int count, uint16_t* rgb555, uint8_t* alpha) {
     return WideIn<16>(in, count, rgb555, alpha, 0, 8, 16);
 }

@@ -25,6 +25,10 @@ uint16_t Rgba8888ToRgb555Row_Vector(const uint8_t* in, int count, uint16_t* rgb5
 // the processor has it).
 uint16_t Xrgb8888ToRgb555Row_Avx2(const uint8_t* in, int count, uint16_t* rgb555);
 uint16_t Rgba8888ToRgb555Row_Avx2(const uint8_t* in, int count, uint16_t* rgb555, uint8_t* alpha);
+// Converts into `rgb555`, writing only the groups that change: the pixels
+// [*first, *last] hold every change. False, and nothing written, when the
+// row converts to what `rgb555` holds.
+bool Xrgb8888ToRgb555RowChanges_Avx2(const uint8_t* in, int count, uint16_t* rgb555, int* first, int* last);
 
 // Where an RGB555 row, bit 15 ignored, differs from `rgb555`: the pixels
 // [*first, *last] hold every difference. False, and nothing set, when none.

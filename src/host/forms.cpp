@@ -7,11 +7,12 @@ namespace tovrin::host {
 namespace {
 
 Forms Choose() {
-    Forms f{ScanRow_Vector, CopyColumns_Vector, Xrgb8888ToRgb555Row_Vector, Rgba8888ToRgb555Row_Vector};
+    Forms f{ScanRow_Vector, CopyColumns_Vector, Xrgb8888ToRgb555Row_Vector, Rgba8888ToRgb555Row_Vector, nullptr};
 #if defined(TOVRIN_HOST_AVX2)
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2"))
-        f = Forms{ScanRow_Avx2, CopyColumns_Avx2, Xrgb8888ToRgb555Row_Avx2, Rgba8888ToRgb555Row_Avx2};
+        f = Forms{ScanRow_Avx2, CopyColumns_Avx2, Xrgb8888ToRgb555Row_Avx2, Rgba8888ToRgb555Row_Avx2,
+                  Xrgb8888ToRgb555RowChanges_Avx2};
 #endif
     return f;
 }

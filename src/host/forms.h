@@ -13,6 +13,9 @@ struct Forms {
     decltype(&CopyColumns_Vector) copy;
     uint16_t (*xrgbIn)(const uint8_t* in, int count, uint16_t* rgb555);
     uint16_t (*rgbaIn)(const uint8_t* in, int count, uint16_t* rgb555, uint8_t* alpha);
+    // Converts and writes only the changes; null where the general way,
+    // a piece at a time through a buffer, is the fastest there is.
+    bool (*xrgbChanges)(const uint8_t* in, int count, uint16_t* rgb555, int* first, int* last);
 };
 
 const Forms& Chosen();

@@ -38,6 +38,13 @@ bool Rgb555RowDiffers(const uint8_t* in, int count, const uint16_t* rgb555, int*
 }
 
 bool ToRgb555RowChanges(PixelFormat format, const uint8_t* in, int count, uint16_t* rgb555, int* first, int* last) {
+    if (format == PixelFormat::Xrgb8888 && Chosen().xrgbChanges)
+        return Chosen().xrgbChanges(in, count, rgb555, first, last);
+    return ToRgb555RowChangesInPieces(format, in, count, rgb555, first, last);
+}
+
+bool ToRgb555RowChangesInPieces(PixelFormat format, const uint8_t* in, int count, uint16_t* rgb555, int* first,
+                                int* last) {
     // A piece at a time through a buffer that stays in the first-level cache.
     constexpr int kPiece = 256;
     alignas(32) uint16_t piece[kPiece] = {};

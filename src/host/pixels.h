@@ -22,6 +22,10 @@ bool Rgb555RowDiffers(const uint8_t* in, int count, const uint16_t* rgb555, int*
 // changed: the pixels [*first, *last] hold every change. False, and
 // nothing written, when the row converts to what `rgb555` holds.
 bool ToRgb555RowChanges(PixelFormat format, const uint8_t* in, int count, uint16_t* rgb555, int* first, int* last);
+// The same for any format, a piece at a time: converted into a buffer,
+// compared, and the changes copied.
+bool ToRgb555RowChangesInPieces(PixelFormat format, const uint8_t* in, int count, uint16_t* rgb555, int* first,
+                                int* last);
 
 // Where `size` bytes at `a` and `b` differ: bytes [*first, *last] hold
 // every difference. False when none.

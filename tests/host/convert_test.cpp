@@ -134,6 +134,53 @@ TEST(HostConvert, TheDifferenceReturnedSeesEveryPixel) {
         }
 }
 
+// A row converted over the last one writes what changed and says where:
+// every form, over rows of every length up to a few vectors, changed in one
+// run of pixels, in scattered pixels or not at all, with the pixels past the
+// row left alone.
+TEST(HostConvert, ARowConvertedOverTheLastSaysWhereItChanged) {
+    std::mt19937 rng(5);
+    std::vector<int> counts;
+    for (int count = 0; count <= 70; ++count) counts.push_back(count);
+    for (int count : {255, 256, 257, 300, 529}) counts.push_back(count);  // across the pieces
+    for (const int count : counts)
+        for (int trial = 0; trial < 12; ++trial) {
+            std::vector<uint16_t> old(size_t(count) + 16, 0xBEEF);  // past the row: not colour, never written
+            for (int x = 0; x < count; ++x) old[size_t(x)] = uint16_t(rng() & 0x7FFF);
+            std::vector<uint32_t> in(static_cast<size_t>(count));
+            for (int x = 0; x < count; ++x) tovrin::FromRgb555(tovrin::PixelFormat::Xrgb8888, &old[size_t(x)], nullptr, 1, &in[size_t(x)]);
+            if (count > 0 && trial % 3 != 0) {
+                const int a = int(rng() % unsigned(count)), b = a + int(rng() % unsigned(count - a));
+                for (int x = a; x <= b; ++x)
+                    if (trial % 3 == 1 || rng() % 4 == 0) in[size_t(x)] = rng() & 0xFFFFFF;
+            }
+            std::vector<uint16_t> want = old;
+            Xrgb8888ToRgb555Row_C(reinterpret_cast<const uint8_t*>(in.data()), count, want.data());
+            int wantFirst = -1, wantLast = -1;
+            for (int x = 0; x < count; ++x)
+                if (want[size_t(x)] != old[size_t(x)]) {
+                    if (wantFirst < 0) wantFirst = x;
+                    wantLast = x;
+                }
+            const auto check = [&](auto form, const char* name) {
+                std::vector<uint16_t> got = old;
+                int first = -1, last = -1;
+                const bool changed = form(reinterpret_cast<const uint8_t*>(in.data()), count, got.data(), &first, &last);
+                ASSERT_EQ(changed, wantFirst >= 0) << name << " " << count << " " << trial;
+                ASSERT_EQ(got, want) << name << " " << count << " " << trial;
+                if (changed) {
+                    EXPECT_EQ(first, wantFirst) << name;
+                    EXPECT_EQ(last, wantLast) << name;
+                }
+            };
+            check([](const uint8_t* p, int n, uint16_t* o, int* f, int* l) {
+                return ToRgb555RowChangesInPieces(tovrin::PixelFormat::Xrgb8888, p, n, o, f, l);
+            }, "pieces");
+            if (__builtin_cpu_supports("avx2")) check(Xrgb8888ToRgb555RowChanges_Avx2, "sixteen");
+            if (HasFailure()) return;
+        }
+}
+
 TEST(HostConvert, OutputFormatsAgreeForEveryInput) {
     const std::vector<uint16_t> in = All16();  // bit 15 set on half: it is not colour
     std::vector<uint8_t> alpha(kAll16);
