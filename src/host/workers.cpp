@@ -38,10 +38,9 @@ Workers::Workers(int count) {
         for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
             if (CPU_ISSET(cpu, &allowed)) processors_.push_back(cpu);
     }
-    if (int(processors_.size()) < count) processors_.clear();
+    if (processors_.size() < 2) processors_.clear();
 #endif
     try {
-        boundTo_.assign(size_t(count), -1);
         for (int i = 1; i < count; ++i) threads_.emplace_back([this, i] { Work(i); });
     } catch (...) {
         {
@@ -75,27 +74,23 @@ void Workers::RunShare(int index) {
     for (int i = index; i < jobs_; i += count()) (*job_)(i);
 }
 
-// Binds every thread but the caller to a processor of its own other than
-// the caller's. A scheduler that packs threads onto few processors puts a
-// woken thread on the processor of the one that woke it, where it waits
-// until the caller's share is done: the round runs one share after the
-// other. Rebound only when the caller has moved.
+// Keeps the threads off the caller's processor: a scheduler that packs
+// threads onto few processors puts a woken thread on the processor of the
+// thread that woke it, where it waits until the caller's share is done, and
+// the round runs one share after the other. They may run on any other the
+// process may use; they are moved again only when the caller has moved.
 void Workers::Place() {
 #ifdef __linux__
     if (processors_.empty()) return;
     const int caller = sched_getcpu();
-    if (caller < 0) return;
-    size_t next = 0;
-    for (size_t i = 0; i < threads_.size(); ++i) {
-        if (processors_[next] == caller) ++next;
-        const int cpu = processors_[next++];
-        if (boundTo_[i + 1] == cpu) continue;
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(cpu, &one);
-        // If it cannot be bound the thread runs where the system puts it.
-        boundTo_[i + 1] = pthread_setaffinity_np(threads_[i].native_handle(), sizeof one, &one) == 0 ? cpu : -1;
-    }
+    if (caller < 0 || caller == awayFrom_) return;
+    cpu_set_t others;
+    CPU_ZERO(&others);
+    for (const int cpu : processors_)
+        if (cpu != caller) CPU_SET(cpu, &others);
+    // A thread that cannot be moved runs where the system puts it.
+    for (auto& t : threads_) pthread_setaffinity_np(t.native_handle(), sizeof others, &others);
+    awayFrom_ = caller;
 #endif
 }
 

@@ -44,10 +44,11 @@ private:
     std::atomic<unsigned> round_{0};
     std::atomic<bool> stop_{false};
     std::vector<std::thread> threads_;
-    // The processors this process may run on, and the one each thread was
-    // last bound to (-1: none); empty when there are too few to bind to.
+    // The processors this process may run on (none when there are too few
+    // to keep the threads apart), and the caller's that the threads are
+    // kept off (-1: none yet).
     std::vector<int> processors_;
-    std::vector<int> boundTo_;
+    int awayFrom_ = -1;
 };
 
 }  // namespace tovrin::host
