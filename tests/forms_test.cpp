@@ -72,6 +72,9 @@ const FormRoutine kRoutines[] = {
     FORM_ROUTINE(TwoXSaI_4x, 4, Form::Vector),
     FORM_ROUTINE(SuperTwoXSaI_4x, 4, Form::Vector),
     FORM_ROUTINE(SuperEagle_4x, 4, Form::Vector),
+    FORM_ROUTINE(Hq2x, 2, Form::Vector),
+    FORM_ROUTINE(Hq3x, 3, Form::Vector),
+    FORM_ROUTINE(Hq4x, 4, Form::Vector),
 };
 #undef FORM_ROUTINE
 

@@ -25,6 +25,8 @@ struct Forms {
     PictureProc plain3x, plain4x, plain5x;
     // The 2x edge-directed filters (their 4x forms run them twice).
     PictureProc twoXSaI2x, superTwoXSaI2x, superEagle2x;
+    // The HQ filters: the rule switch, or the rule lanes.
+    PictureProc hq2x, hq3x, hq4x;
     // The vector "Horizontal" routines at 2x to 5x (and the "Interleaved"
     // ones drawn through them): shade (none, 25 %, 50 %, 75 %) by
     // magnification minus 2.
@@ -66,12 +68,25 @@ void SuperTwoXSaIRows_Vector(const uint16_t* src, int32_t srcRowBytes, void* cac
 void SuperEagleRows_Vector(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
                            int32_t width, int32_t height);
 
+void Hq2xRows(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
+              int32_t width, int32_t height);
+void Hq3xRows(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
+              int32_t width, int32_t height);
+void Hq4xRows(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
+              int32_t width, int32_t height);
+
 extern const PictureProc kHorizontalRows_Vector[4][4];
 extern const PictureProc kVerticalRows_Vector[4][2];
 
 #if defined(TOVRIN_MODULE_AVX2)
 extern const PictureProc kHorizontalRows_Avx2[4][4];
 extern const PictureProc kVerticalRows_Avx2[4][2];
+void Hq2xRows_Avx2(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
+                   int32_t width, int32_t height);
+void Hq3xRows_Avx2(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
+                   int32_t width, int32_t height);
+void Hq4xRows_Avx2(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
+                   int32_t width, int32_t height);
 void Plain2xRow_Avx2(const uint16_t* row, uint8_t* cached, uint16_t* out0, uint16_t* out1, int32_t pairs);
 void Plain3xRows_Avx2(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
                       int32_t width, int32_t height);
