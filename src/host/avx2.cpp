@@ -25,6 +25,15 @@ inline __m256i Xrgb8888To555(__m256i p) {
                            _mm256_srli_epi32(br, 6));
 }
 
+// Sixteen XRGB8888 pixels as RGB555 in order. Every value fits in 15 bits,
+// so the saturating pack is exact; it packs within 128-bit halves, which the
+// permute puts in order.
+inline __m256i Sixteen555(const uint8_t* in) {
+    const __m256i lo = Xrgb8888To555(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)));
+    const __m256i hi = Xrgb8888To555(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 32)));
+    return _mm256_permute4x64_epi64(_mm256_packus_epi32(lo, hi), 0xD8);
+}
+
 uint16_t Fold(__m256i v) {
     __m128i x = _mm_or_si128(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
     x = _mm_or_si128(x, _mm_srli_si128(x, 8));
@@ -44,11 +53,7 @@ uint16_t Xrgb8888ToRgb555Row_Avx2(const uint8_t* in, int count, uint16_t* rgb555
     __m256i diff = _mm256_setzero_si256();
     int i = 0;
     for (; i + 16 <= count; i += 16) {
-        const __m256i lo = Xrgb8888To555(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * size_t(i))));
-        const __m256i hi = Xrgb8888To555(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * size_t(i) + 32)));
-        // Every value fits in 15 bits, so the saturating pack is exact; it
-        // packs within 128-bit halves, which the permute puts in order.
-        const __m256i now = _mm256_permute4x64_epi64(_mm256_packus_epi32(lo, hi), 0xD8);
+        const __m256i now = Sixteen555(in + 4 * size_t(i));
         auto* out = reinterpret_cast<__m256i*>(rgb555 + i);
         diff = _mm256_or_si256(diff, _mm256_xor_si256(now, _mm256_loadu_si256(out)));
         _mm256_storeu_si256(out, now);
@@ -62,9 +67,7 @@ bool Xrgb8888ToRgb555RowChanges_Avx2(const uint8_t* in, int count, uint16_t* rgb
     int from = -1, to = -1;
     int i = 0;
     for (; i + 16 <= count; i += 16) {
-        const __m256i lo = Xrgb8888To555(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * size_t(i))));
-        const __m256i hi = Xrgb8888To555(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + 4 * size_t(i) + 32)));
-        const __m256i now = _mm256_permute4x64_epi64(_mm256_packus_epi32(lo, hi), 0xD8);
+        const __m256i now = Sixteen555(in + 4 * size_t(i));
         auto* out = reinterpret_cast<__m256i*>(rgb555 + i);
         const __m256i old = _mm256_loadu_si256(out);
         // A bit per byte that differs, two per pixel.
