@@ -20,7 +20,8 @@ constexpr auto kSpin = std::chrono::microseconds(200);
 // Without a pause instruction: under a hypervisor that watches for pause
 // loops, pausing gets the spinning processor taken away for a long while.
 template <typename Ready>
-bool SpinFor(Ready ready) {
+bool SpinFor(bool spin, Ready ready) {
+    if (!spin) return ready();
     const auto until = std::chrono::steady_clock::now() + kSpin;
     for (int i = 0;; ++i) {
         if (ready()) return true;
@@ -31,15 +32,6 @@ bool SpinFor(Ready ready) {
 }  // namespace
 
 Workers::Workers(int count) {
-#ifdef __linux__
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-            if (CPU_ISSET(cpu, &allowed)) processors_.push_back(cpu);
-    }
-    if (processors_.size() < 2) processors_.clear();
-#endif
     try {
         for (int i = 1; i < count; ++i) threads_.emplace_back([this, i] { Work(i); });
     } catch (...) {
@@ -77,19 +69,22 @@ void Workers::RunShare(int index) {
 // Keeps the threads off the caller's processor: a scheduler that packs
 // threads onto few processors puts a woken thread on the processor of the
 // thread that woke it, where it waits until the caller's share is done, and
-// the round runs one share after the other. They may run on any other the
-// process may use; they are moved again only when the caller has moved.
+// the round runs one share after the other. They may run on any other that
+// the caller may run on; they are moved again only when the caller has moved.
 void Workers::Place() {
 #ifdef __linux__
-    if (processors_.empty()) return;
     const int caller = sched_getcpu();
     if (caller < 0 || caller == awayFrom_) return;
-    cpu_set_t others;
-    CPU_ZERO(&others);
-    for (const int cpu : processors_)
-        if (cpu != caller) CPU_SET(cpu, &others);
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+    // With a single processor allowed there is nowhere else to go, and a
+    // thread that spins there only keeps the others from running.
+    const bool several = CPU_COUNT(&allowed) >= 2;
+    if (several) CPU_CLR(caller, &allowed);
+    spin_.store(several, std::memory_order_relaxed);
     // A thread that cannot be moved runs where the system puts it.
-    for (auto& t : threads_) pthread_setaffinity_np(t.native_handle(), sizeof others, &others);
+    for (auto& t : threads_) pthread_setaffinity_np(t.native_handle(), sizeof allowed, &allowed);
     awayFrom_ = caller;
 #endif
 }
@@ -111,7 +106,8 @@ void Workers::Start(int jobs, const std::function<void(int)>& job, bool shared) 
     }
     wake_.notify_all();
     RunShare(0);
-    if (!SpinFor([&] { return busy_.load(std::memory_order_acquire) == 0; })) {
+    const bool spin = spin_.load(std::memory_order_relaxed);
+    if (!SpinFor(spin, [&] { return busy_.load(std::memory_order_acquire) == 0; })) {
         std::unique_lock<std::mutex> lock(lock_);
         done_.wait(lock, [&] { return busy_.load(std::memory_order_acquire) == 0; });
     }
@@ -126,7 +122,7 @@ void Workers::Work(int index) {
     unsigned seen = 0;
     const auto next = [&] { return stop_.load(std::memory_order_acquire) || round_.load(std::memory_order_acquire) != seen; };
     for (;;) {
-        if (!SpinFor(next)) {
+        if (!SpinFor(spin_.load(std::memory_order_relaxed), next)) {
             std::unique_lock<std::mutex> lock(lock_);
             wake_.wait(lock, next);
         }

@@ -44,11 +44,10 @@ private:
     std::atomic<unsigned> round_{0};
     std::atomic<bool> stop_{false};
     std::vector<std::thread> threads_;
-    // The processors this process may run on (none when there are too few
-    // to keep the threads apart), and the caller's that the threads are
-    // kept off (-1: none yet).
-    std::vector<int> processors_;
+    // The caller's processor that the threads are kept off (-1: none yet),
+    // and whether there is another to spin on.
     int awayFrom_ = -1;
+    std::atomic<bool> spin_{true};
 };
 
 }  // namespace tovrin::host
