@@ -89,7 +89,10 @@ void Interpolated4x(const uint16_t* src, int32_t srcRowBytes, void* cache, uint1
     for (int32_t y = 0; y < height; ++y) {
         const uint16_t* row = RowAt(src, srcRowBytes, y);
         uint16_t* cached = static_cast<uint16_t*>(cache) + static_cast<intptr_t>(width + 1) * y;
-        for (int32_t x = 0; x < width; ++x) {
+        // Every pixel but the last is unchanged when the row equals its
+        // entries; then only the last, compared with the spare, is left.
+        const int32_t first = width > 0 && std::memcmp(row, cached, size_t{2} * width) == 0 ? width - 1 : 0;
+        for (int32_t x = first; x < width; ++x) {
             const uint16_t w5 = row[x], w6 = row[x + 1];
             if (w6 == cached[x + 1] && w5 == cached[x]) [[unlikely]] {
                 // A run of sixteen pixels compares seventeen with their entries.
@@ -118,7 +121,10 @@ void InterpolatedQuads(const uint16_t* src, int32_t srcRowBytes, void* cache, ui
     for (int32_t y = 0; y < height; ++y) {
         const uint16_t* row = RowAt(src, srcRowBytes, y);
         uint16_t* cached = static_cast<uint16_t*>(cache) + static_cast<intptr_t>(width) * y;
-        for (int32_t q = 0; q < quads; ++q) {
+        // Every quad but the last is unchanged when the row's quads equal the
+        // cache; the last is compared across the row's end.
+        const int32_t first = quads > 0 && std::memcmp(row, cached, size_t{8} * quads) == 0 ? quads - 1 : 0;
+        for (int32_t q = first; q < quads; ++q) {
             const uint16_t* p = row + 4 * q;
             uint16_t* c = cached + 4 * q;
             if (LoadAt<uint64_t>(p) == LoadAt<uint64_t>(c) && p[4] == c[4]) [[unlikely]] {
