@@ -17,8 +17,6 @@ namespace {
 constexpr auto kSpin = std::chrono::microseconds(200);
 
 // Spins until `ready` holds or the spin time is over; whether it holds.
-// Without a pause instruction: under a hypervisor that watches for pause
-// loops, pausing gets the spinning processor taken away for a long while.
 template <typename Ready>
 bool SpinFor(bool spin, Ready ready) {
     if (!spin) return ready();
