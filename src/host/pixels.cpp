@@ -48,7 +48,7 @@ bool ToRgb555RowChangesInPieces(PixelFormat format, const uint8_t* in, int count
     // A piece at a time through a buffer that stays in the first-level cache.
     constexpr int kPiece = 256;
     alignas(32) uint16_t piece[kPiece] = {};
-    const size_t bpp = format == PixelFormat::Rgb555 || format == PixelFormat::Rgb565 ? 2 : 4;
+    const size_t bpp = size_t(BytesPerPixel(format));
     bool any = false;
     for (int x = 0; x < count; x += kPiece) {
         const int n = count - x < kPiece ? count - x : kPiece;

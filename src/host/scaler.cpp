@@ -510,15 +510,13 @@ bool Scaler::State::TakeRows(const Intake& in, int first, int last) {
             if (differs && kept) std::memcpy(kept, row, in.rowSize);
         } else if (in.format == PixelFormat::Rgb555) {
             // The source is the last frame's copy.
-            if (differs) {
-                host::ToRgb555Row(in.format, row, w, source, nullptr);
-            } else {
+            if (!differs) {
                 int begin = 0, end = w - 1;  // read below even for a row that is the same
                 differs = host::Rgb555RowDiffers(row, w, source, &begin, &end);
-                if (differs) host::ToRgb555Row(in.format, row, w, source, nullptr);
                 from = begin;
                 to = end + 1;
             }
+            if (differs) host::ToRgb555Row(in.format, row, w, source, nullptr);
         } else if (differs) {
             host::ToRgb555Row(in.format, row, w, source, nullptr);
             L.inputKept[size_t(y)] = 0;

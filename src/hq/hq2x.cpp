@@ -3,21 +3,13 @@
 #include "frame/forms.h"
 #include "frame/routines.h"
 #include "hq/hq.h"
+#include "hq/rule_switch.h"
 
 namespace tovrin {
-namespace {
-
-struct Hq2xRules {
-    static void Block(const HqWindow& n, uint16_t* const* d) {
-#include "hq/hq2x_rules.inc"
-    }
-};
-
-}  // namespace
 
 void Hq2xRows(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
                int32_t width, int32_t height) {
-    HqDrawPicture<2, Hq2xRules>(src, srcRowBytes, cache, dst, dstRowBytes, width, height);
+    HqDrawPicture<2, HqRuleSwitch<2>>(src, srcRowBytes, cache, dst, dstRowBytes, width, height);
 }
 
 TOVRIN_ROUTINE(Hq2x) { Chosen().hq2x(src, srcRowBytes, cache, dst, dstRowBytes, width, height); }

@@ -3,21 +3,13 @@
 #include "frame/forms.h"
 #include "frame/routines.h"
 #include "hq/hq.h"
+#include "hq/rule_switch.h"
 
 namespace tovrin {
-namespace {
-
-struct Hq4xRules {
-    static void Block(const HqWindow& n, uint16_t* const* d) {
-#include "hq/hq4x_rules.inc"
-    }
-};
-
-}  // namespace
 
 void Hq4xRows(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
                int32_t width, int32_t height) {
-    HqDrawPicture<4, Hq4xRules>(src, srcRowBytes, cache, dst, dstRowBytes, width, height);
+    HqDrawPicture<4, HqRuleSwitch<4>>(src, srcRowBytes, cache, dst, dstRowBytes, width, height);
 }
 
 TOVRIN_ROUTINE(Hq4x) { Chosen().hq4x(src, srcRowBytes, cache, dst, dstRowBytes, width, height); }

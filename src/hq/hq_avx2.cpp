@@ -12,6 +12,7 @@
 
 #include "frame/forms.h"
 #include "hq/hq.h"
+#include "hq/rule_switch.h"
 
 namespace tovrin {
 namespace {
@@ -39,43 +40,25 @@ inline __m256i Channel(__m256i neighbours, __m256i centre, __m256i first, __m256
     return _mm256_srli_epi16(sum, 4);
 }
 
-// The rule switches, for blocks whose pattern repeats the last one's.
-struct Hq2xSwitch {
-    static void Block(const HqWindow& n, uint16_t* const* d) {
-#include "hq/hq2x_rules.inc"
-    }
-};
-struct Hq3xSwitch {
-    static void Block(const HqWindow& n, uint16_t* const* d) {
-#include "hq/hq3x_rules.inc"
-    }
-};
-struct Hq4xSwitch {
-    static void Block(const HqWindow& n, uint16_t* const* d) {
-#include "hq/hq4x_rules.inc"
-    }
-};
-
 // The lanes cost the same whatever the pattern; the switch costs little
 // where its jump goes where it went before, and much where it does not. A
 // block whose pattern byte is the last block's, as along the edges of pixel
 // art, goes through the switch, whose jump is then the one just taken; any
 // other through the lanes. Busy pictures seldom repeat a pattern.
-template <int kScale, const HqLanes* kTable, typename Switch>
+template <int kScale, const HqLanes* kTable>
 struct LaneRules {
     unsigned last = 256;
     void Block(const HqWindow& n, uint16_t* const* d) {
         const unsigned pattern = n.pattern & 0xFFu;
         if (pattern == last) {
-            Switch::Block(n, d);
+            HqRuleSwitch<kScale>::Block(n, d);
             return;
         }
         last = pattern;
-        Lanes(n, d);
+        Lanes(kTable[pattern], n, d);
     }
 
-    static void Lanes(const HqWindow& n, uint16_t* const* d) {
-        const HqLanes& t = kTable[n.pattern & 0xFFu];
+    static void Lanes(const HqLanes& t, const HqWindow& n, uint16_t* const* d) {
         // Each lane's rule: the other side of a conditional where its pair
         // is similar (and for unconditional lanes, whose sides are equal).
         const __m256i similar = _mm256_cmpeq_epi16(
@@ -136,17 +119,17 @@ struct LaneRules {
 
 void Hq2xRows_Avx2(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
                    int32_t width, int32_t height) {
-    HqDrawPicture<2, LaneRules<2, kHq2xLanes, Hq2xSwitch>>(src, srcRowBytes, cache, dst, dstRowBytes, width, height);
+    HqDrawPicture<2, LaneRules<2, kHq2xLanes>>(src, srcRowBytes, cache, dst, dstRowBytes, width, height);
 }
 
 void Hq3xRows_Avx2(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
                    int32_t width, int32_t height) {
-    HqDrawPicture<3, LaneRules<3, kHq3xLanes, Hq3xSwitch>>(src, srcRowBytes, cache, dst, dstRowBytes, width, height);
+    HqDrawPicture<3, LaneRules<3, kHq3xLanes>>(src, srcRowBytes, cache, dst, dstRowBytes, width, height);
 }
 
 void Hq4xRows_Avx2(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
                    int32_t width, int32_t height) {
-    HqDrawPicture<4, LaneRules<4, kHq4xLanes, Hq4xSwitch>>(src, srcRowBytes, cache, dst, dstRowBytes, width, height);
+    HqDrawPicture<4, LaneRules<4, kHq4xLanes>>(src, srcRowBytes, cache, dst, dstRowBytes, width, height);
 }
 
 }  // namespace tovrin
