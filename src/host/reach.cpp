@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 #include "host/extents.h"
 #include "host/module.h"
@@ -59,6 +61,30 @@ size_t CacheBytesOf(const Entry& entry, size_t width, size_t height, size_t srcR
     // What every routine fits in: the 4x edge-directed intermediate picture,
     // or a cache with the source's row stride.
     return std::max((4 * width + 8) * 2 * height, srcRowBytes * height);
+}
+
+size_t CacheRowBytesOf(const Entry& entry, size_t width, size_t srcRowBytes) {
+    // The replicating families with a cache: each 4-pixel block of the
+    // output shows its own row's pixels, whatever the rows around hold.
+    static constexpr std::string_view kRowsAlone[] = {
+        "Plain",         "Horizontal", "Horizontal 25%", "Horizontal 50%", "Horizontal 75%",
+        "Vertical",      "Vertical 25%", "Vertical 50%", "Vertical 75%",   "RGB Mode",
+        "Arcade",        "Arcade 25%", "Arcade 50%",     "Arcade 75%"};
+    if (!IsTableRow(entry) || entry.scale < 2) return 0;
+    if (std::find(std::begin(kRowsAlone), std::end(kRowsAlone), entry.name) == std::end(kRowsAlone)) return 0;
+    // Rows back to back, the same step in either form of the routine.
+    size_t step = 0;
+    for (const bool vectorTwin : {false, true}) {
+        const auto at = [&](size_t rows) {
+            return CacheExtentOf(entry.name, entry.scale, vectorTwin, CacheGeometry{width, rows, srcRowBytes});
+        };
+        const auto none = at(0), one = at(1), two = at(2);
+        if (!none) continue;
+        const size_t s = *one - *none;
+        if (*two - *one != s || (step != 0 && s != step)) return 0;
+        step = s;
+    }
+    return step;
 }
 
 Entry KnownEntry(const Entry& entry) {

@@ -37,6 +37,14 @@ WriteReach WriteReachOf(const Entry& entry);
 // of any routine when the entry is not the module's own row.
 size_t CacheBytesOf(const Entry& entry, size_t width, size_t height, size_t srcRowBytes);
 
+// Bytes from one source row's cache entries to the next's, for a routine
+// that draws every row alone: what it writes in a row and what it caches
+// for it depend on that row and its place in a group of four from the top
+// of the call, nothing else. A call over some rows of the picture, the
+// cache taken in by this much a row skipped, then draws them exactly as a
+// call over the whole picture does. 0 for every other routine.
+size_t CacheRowBytesOf(const Entry& entry, size_t width, size_t srcRowBytes);
+
 // The module's own table row whose routine the entry calls, for a
 // host-made Entry too (renamed, or without its row or module): the routine
 // decides how it is driven, not the name. The entry itself for a routine of

@@ -317,9 +317,13 @@ struct Layout {
     // are not restored and the pixels not scanned again.
     std::vector<host::RowStat> fixed;
     bool fixedKnown = false;
+    // For a routine that draws every row alone, the cache bytes a row:
+    // only the changed rows are drawn (0: the whole band).
+    size_t cacheRowBytes = 0;
 
     Layout(const Entry& entry, int width, int height, int threads) {
         g = GeometryOf(width, height, entry.scale);
+        cacheRowBytes = host::CacheRowBytesOf(entry, size_t(g.paddedWidth), size_t(g.srcRowBytes));
         source.Allocate(g);
         bands = Partition(g, threads);
         for (Band& b : bands) {
@@ -748,6 +752,22 @@ void Scaler::State::DrawBand(int index) {
         const std::lock_guard<std::mutex> lock(FieldLock(e.routine));
         for (int call = 0; call < 2; ++call)
             e.routine(src, G.srcRowBytes, b.colour.cache.get(), dest, G.dstRowBytes, G.paddedWidth, rows);
+    } else if (L.cacheRowBytes != 0 && !alphaActive) {
+        // The routine would find every other row equal to its cache. The
+        // calls start on multiples of four rows, as bands do; changed rows
+        // a few groups apart share one.
+        constexpr int kJoinRows = 16;
+        for (int y = b.top; y < b.bottom; ++y) {
+            if (!L.changed[size_t(y)]) continue;
+            int end = y + 1;
+            for (int k = end; k < b.bottom && k < end + kJoinRows; ++k)
+                if (L.changed[size_t(k)]) end = k + 1;
+            const int top = y / kRowAlign * kRowAlign;
+            end = std::min(b.bottom, RoundUp(end, kRowAlign));
+            e.routine(L.source.Row(G, top), G.srcRowBytes, b.colour.cache.get() + size_t(top - b.top) * L.cacheRowBytes,
+                      b.Row(b.colour, G, top * G.scale), G.dstRowBytes, G.paddedWidth, end - top);
+            y = end - 1;
+        }
     } else {
         e.routine(src, G.srcRowBytes, b.colour.cache.get(), dest, G.dstRowBytes, G.paddedWidth, rows);
     }
