@@ -11,18 +11,25 @@ namespace tovrin::host {
 namespace {
 
 // Eight XRGB8888 pixels to RGB555 in 32-bit lanes. Blue and red sit in the
-// two 16-bit halves of (p & 0x00FF00FF), green in the low half of the same
-// mask of p >> 8: each is rounded to 5 bits, (v * 249 + 1014) >> 11 (which
-// is (v * 31 + 127) / 255 for every byte), two channels per multiply.
+// two 16-bit halves of (p & 0x00FF00FF), green (and the unused byte) in
+// those of p >> 8: each becomes x = v * 249 + 1014, whose top five bits are
+// (v * 31 + 127) / 255 for every byte. A multiply-high by a power of two
+// per lane then shifts each to its own place (blue x >> 11, red x >> 1,
+// green x >> 6, the unused byte to nothing), and a multiply-add of the two
+// halves sums them into the pixel: multiplies, which leave the ports that
+// shift free.
 inline __m256i Xrgb8888To555(__m256i p) {
-    const __m256i bytes = _mm256_set1_epi32(0x00FF00FF), five = _mm256_set1_epi32(0x1F);
-    const __m256i scale = _mm256_set1_epi16(249), round = _mm256_set1_epi16(1014);
-    const __m256i br = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(p, bytes), scale), round), 11);
-    const __m256i gx = _mm256_srli_epi16(
-        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(p, 8), bytes), scale), round), 11);
-    // Red from bit 16 to bit 10; blue's five bits fall off the end.
-    return _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(br, five), _mm256_slli_epi32(_mm256_and_si256(gx, five), 5)),
-                           _mm256_srli_epi32(br, 6));
+    __m256i scale = _mm256_set1_epi16(249);
+    // Hidden from the compiler, which would otherwise turn the multiply
+    // back into the shifts and adds it replaces.
+    asm("" : "+x"(scale));
+    const __m256i round = _mm256_set1_epi16(1014);
+    const __m256i br = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(p, _mm256_set1_epi32(0x00FF00FF)), scale), round);
+    const __m256i gx = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(p, 8), scale), round);
+    const __m256i blueRed = _mm256_and_si256(_mm256_mulhi_epu16(br, _mm256_set1_epi32(int(0x80000020))),
+                                             _mm256_set1_epi32(0x7C00001F));
+    const __m256i green = _mm256_and_si256(_mm256_mulhi_epu16(gx, _mm256_set1_epi32(0x400)), _mm256_set1_epi32(0x3E0));
+    return _mm256_madd_epi16(_mm256_add_epi16(blueRed, green), _mm256_set1_epi16(1));
 }
 
 // Sixteen XRGB8888 pixels as RGB555 in order. Every value fits in 15 bits,
