@@ -11,7 +11,6 @@
 // write for write; the halo rows are drawn only to get there and never
 // shown. With one band there is no halo and the call is the whole picture.
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <climits>
 #include <cstdlib>
@@ -55,8 +54,6 @@ static_assert(kHalo % kRowAlign == 0);
 constexpr int kMaxThreads = 64;
 // Rows of an incoming frame taken in as one piece, with threads.
 constexpr int kIntakeRows = 32;
-// Source rows of a band scanned and written out as one piece, with threads.
-constexpr int kFinishRows = 8;
 
 // Output rows are reported in strips of this many source rows.
 constexpr int kStripRows = 16;
@@ -458,13 +455,6 @@ struct Scaler::State {
     }
 
     void RunBands();
-    // Per band, in a frame drawn on the Scaler's threads: whether its
-    // routine is done, and the next piece of its rows to finish.
-    struct alignas(64) Finishing {
-        std::atomic<int> next{0};
-        std::atomic<bool> drawn{false};
-    };
-    std::array<Finishing, kMaxThreads> finishing;
 
     uint8_t* OutRowPointer(const Output& out, int y) const {
         return static_cast<uint8_t*>(out.pixels) + std::ptrdiff_t(y) * out.rowBytes;
@@ -478,10 +468,7 @@ struct Scaler::State {
     bool TakeRows(const Intake& in, int first, int last);
     host::Workers* Pool();  // the Scaler's threads, started when first needed
     void DrawBand(int index);
-    // The two halves of a band: the routine's call, then the scan of source
-    // rows [first, last) of it and their copy into the output.
-    void DrawRoutine(int index);
-    void FinishRows(const Band& b, int first, int last);
+    void CopyBand(const Band& b);  // the band's rows of the output, whole
     FrameReport End();
 };
 
@@ -749,17 +736,14 @@ void Scaler::State::Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelForm
 }
 
 void Scaler::State::DrawBand(int index) {
-    DrawRoutine(index);
-    const Band& b = layout->bands[size_t(index)];
-    FinishRows(b, b.first, b.last);
-}
-
-void Scaler::State::DrawRoutine(int index) {
     Layout& L = *layout;
     const Geometry& G = L.g;
     Band& b = L.bands[size_t(index)];
     b.drawn = true;
-    if (!mayWrite) return;
+    if (!mayWrite) {
+        if (haveOutput && wholeOutput) CopyBand(b);
+        return;
+    }
     const int rows = b.bottom - b.top;
     const Entry& e = config.entry;
     const uint16_t* src = L.source.Row(G, b.top);
@@ -790,30 +774,16 @@ void Scaler::State::DrawRoutine(int index) {
     if (alphaActive)
         config.alphaEntry.routine(L.alphaSource.Row(G, b.top), G.srcRowBytes, b.alpha.cache.get(),
                                   reinterpret_cast<uint16_t*>(b.alpha.dest.get()), G.dstRowBytes, G.paddedWidth, rows);
-}
 
-void Scaler::State::FinishRows(const Band& b, int first, int last) {
-    Layout& L = *layout;
-    const Geometry& G = L.g;
     const int outW = G.outWidth(), outH = G.outHeight(), columns = G.paddedWidth * G.scale;
-    host::OutRow out;
-    out.greyAlpha = config.greyAlpha;
-    if (haveOutput) out.format = output.format;
-    if (!mayWrite) {
-        // Nothing drawn: only an output that does not hold the picture yet.
-        if (!haveOutput || !wholeOutput) return;
-        for (int y = first * G.scale; y < std::min(last * G.scale, outH); ++y) {
-            out.pixels = OutRowPointer(output, y);
-            host::CopyRow(b.Row(b.colour, G, y), alphaActive ? b.Row(b.alpha, G, y) : nullptr, outW, out);
-        }
-        return;
-    }
     if (fixedWrites) {
-        for (int y = first * G.scale; y < std::min(last * G.scale, outH); ++y) {
+        host::OutRow out;
+        if (haveOutput) out.format = output.format;
+        for (int y = b.first * G.scale; y < std::min(b.last * G.scale, outH); ++y) {
             const host::RowStat& stat = L.stats[size_t(y)] = L.fixed[size_t(y)];
             // A whole output gets the rows the routine leaves alone too.
             if (!haveOutput || (stat.last < 0 && !wholeOutput)) continue;
-            out.pixels = OutRowPointer(output, y);
+            out.pixels = static_cast<uint8_t*>(output.pixels) + std::ptrdiff_t(y) * output.rowBytes;
             if (wholeOutput)
                 host::CopyRow(b.Row(b.colour, G, y), nullptr, outW, out);
             else
@@ -825,19 +795,22 @@ void Scaler::State::FinishRows(const Band& b, int first, int last) {
     const int lead = std::min(columns, RoundUp(reach.leadColumns, 8));
     const int trail = reach.trailColumns > 0 ? std::max(0, columns - RoundUp(reach.trailColumns, 8)) : columns;
     const int lastRow = reach.lastRow ? (G.paddedHeight - 1) * G.scale : INT_MAX;
+    host::OutRow out;
+    out.greyAlpha = config.greyAlpha;
+    if (haveOutput) out.format = output.format;
     const host::OutRow* scanOut = haveOutput && !wholeOutput ? &out : nullptr;
-    // The scanned rows, or every row when the output is written whole; most
-    // rows of a frame that changed a little are neither.
+    // The scanned rows of this band, or every row when the output is
+    // written whole; most rows of a frame that changed a little are neither.
     const bool everyRow = haveOutput && wholeOutput;
-    auto next = std::lower_bound(L.scannedRows.begin(), L.scannedRows.end(), first);
-    for (int row = everyRow ? first : (next == L.scannedRows.end() ? last : *next); row < last;
-         row = everyRow ? row + 1 : (++next == L.scannedRows.end() ? last : *next)) {
+    auto next = std::lower_bound(L.scannedRows.begin(), L.scannedRows.end(), b.first);
+    for (int row = everyRow ? b.first : (next == L.scannedRows.end() ? b.last : *next); row < b.last;
+         row = everyRow ? row + 1 : (++next == L.scannedRows.end() ? b.last : *next)) {
         const int from = L.scanFrom[size_t(row)] * G.scale, to = L.scanTo[size_t(row)] * G.scale;
         const bool scanned = L.scanned[size_t(row)];
         for (int y = row * G.scale; y < std::min((row + 1) * G.scale, outH); ++y) {
             uint16_t* colour = b.Row(b.colour, G, y);
             uint16_t* alpha = alphaActive ? b.Row(b.alpha, G, y) : nullptr;
-            if (haveOutput) out.pixels = OutRowPointer(output, y);
+            if (haveOutput) out.pixels = static_cast<uint8_t*>(output.pixels) + std::ptrdiff_t(y) * output.rowBytes;
             host::RowStat& stat = L.stats[size_t(y)];
             stat = host::RowStat{};
             // Around the changes, and the units redrawn whatever changed. A
@@ -850,9 +823,20 @@ void Scaler::State::FinishRows(const Band& b, int first, int last) {
                 if (lead > 0) host::ScanRow(colour, alpha, 0, lead, outW, scanOut, stat);
                 if (trail < columns) host::ScanRow(colour, alpha, trail, columns, outW, scanOut, stat);
             }
-            if (everyRow) host::CopyRow(colour, alpha, outW, out);
+            if (haveOutput && wholeOutput) host::CopyRow(colour, alpha, outW, out);
             if (reach.fixed) L.fixed[size_t(y)] = stat;
         }
+    }
+}
+
+void Scaler::State::CopyBand(const Band& b) {
+    const Geometry& G = layout->g;
+    host::OutRow out;
+    out.format = output.format;
+    out.greyAlpha = config.greyAlpha;
+    for (int y = b.first * G.scale; y < std::min(b.last * G.scale, G.outHeight()); ++y) {
+        out.pixels = static_cast<uint8_t*>(output.pixels) + std::ptrdiff_t(y) * output.rowBytes;
+        host::CopyRow(b.Row(b.colour, G, y), alphaActive ? b.Row(b.alpha, G, y) : nullptr, G.outWidth(), out);
     }
 }
 
@@ -871,40 +855,10 @@ host::Workers* Scaler::State::Pool() {
 
 void Scaler::State::RunBands() {
     const int n = int(layout->bands.size());
-    host::Workers* pool = Pool();
-    if (!pool) {
+    if (host::Workers* pool = Pool())
+        pool->Run(n, [this](int i) { DrawBand(i); });
+    else
         for (int i = 0; i < n; ++i) DrawBand(i);
-        return;
-    }
-    // Each thread calls the routine over its own band, then finishes that
-    // band's rows in pieces. A thread done with its own takes pieces of the
-    // others' once their routine is done: a thread that started late or ran
-    // slower is helped with its rows. It waits for another's routine only
-    // where threads spin; elsewhere the waiting would keep that one off.
-    for (int i = 0; i < n; ++i) {
-        finishing[size_t(i)].next.store(0, std::memory_order_relaxed);
-        finishing[size_t(i)].drawn.store(false, std::memory_order_relaxed);
-    }
-    pool->Run(n, [&](int i) {
-        const bool wait = pool->spins() && pool->count() == n;  // each band on a thread of its own
-        DrawRoutine(i);
-        finishing[size_t(i)].drawn.store(true, std::memory_order_release);
-        for (int k = 0; k < n; ++k) {
-            const int j = (i + k) % n;
-            Finishing& f = finishing[size_t(j)];
-            const Band& b = layout->bands[size_t(j)];
-            const int pieces = (b.last - b.first + kFinishRows - 1) / kFinishRows;
-            if (f.next.load(std::memory_order_relaxed) >= pieces) continue;
-            if (!f.drawn.load(std::memory_order_acquire)) {
-                if (!wait) continue;
-                while (!f.drawn.load(std::memory_order_acquire)) {
-                }
-            }
-            for (int p = f.next.fetch_add(1, std::memory_order_relaxed); p < pieces;
-                 p = f.next.fetch_add(1, std::memory_order_relaxed))
-                FinishRows(b, b.first + p * kFinishRows, std::min(b.last, b.first + (p + 1) * kFinishRows));
-        }
-    });
 }
 
 FrameReport Scaler::State::End() {

@@ -19,9 +19,6 @@ public:
     Workers& operator=(const Workers&) = delete;
 
     int count() const { return int(threads_.size()) + 1; }
-    // Whether the threads wait spinning: there is a processor for each to
-    // spin on apart from the caller's.
-    bool spins() const { return spin_.load(std::memory_order_relaxed); }
     // Runs job(i) for every i below `jobs`, thread t (the caller is 0) the
     // jobs t, t + count(), ...; returns when all are done. One Run at a time.
     void Run(int jobs, const std::function<void(int)>& job);
