@@ -212,16 +212,18 @@ void HostThreads(benchmark::State& state, const char* name) {
     double oneTime = 0, twoTime = 0;
     for (auto _ : state) {
         scene.Everything(++step % 2);
-        tovrin::FromRgb555(PixelFormat::Xrgb8888, scene.frame.data(), nullptr, int(in.size()), in.data());
-        double t = WallSeconds();
-        one.draw(in.data(), 640 * 4, PixelFormat::Xrgb8888, tovrin::Output{outOne.data(), outRow});
-        double u = WallSeconds();
-        oneTime += u - t;
-        t = WallSeconds();
-        two.draw(in.data(), 640 * 4, PixelFormat::Xrgb8888, tovrin::Output{outTwo.data(), outRow});
-        u = WallSeconds();
-        twoTime += u - t;
-        state.SetIterationTime(u - t);
+        // The frame is made again before each draw, as a host makes it just
+        // before drawing: both find it in the cache alike.
+        const auto time = [&](tovrin::Scaler& s, std::vector<uint32_t>& out) {
+            tovrin::FromRgb555(PixelFormat::Xrgb8888, scene.frame.data(), nullptr, int(in.size()), in.data());
+            const double t = WallSeconds();
+            s.draw(in.data(), 640 * 4, PixelFormat::Xrgb8888, tovrin::Output{out.data(), outRow});
+            return WallSeconds() - t;
+        };
+        oneTime += time(one, outOne);
+        const double twoFrame = time(two, outTwo);
+        twoTime += twoFrame;
+        state.SetIterationTime(twoFrame);
     }
     ThreadCounters(state, oneTime, twoTime);
 }
