@@ -520,7 +520,8 @@ bool Scaler::State::TakeRows(const Intake& in, int first, int last) {
                 from = begin;
                 to = end + 1;
             }
-            if (differs) host::ToRgb555Row(in.format, row, w, source, nullptr);
+            // Only the columns that hold the changes: the others are the same.
+            if (differs) host::ToRgb555Row(in.format, row + 2 * size_t(from), to - from, source + from, nullptr);
         } else if (differs) {
             host::ToRgb555Row(in.format, row, w, source, nullptr);
             L.inputKept[size_t(y)] = 0;
