@@ -2,7 +2,7 @@
 // forced in turn: the reference, 16-byte and (where the processor has it)
 // AVX2 forms of "Plain" 2x to 5x, full redraws and unchanged frames, next to
 // memset of the same destination bytes; and the 2x edge-directed filters on
-// noise and on flat rectangles. Ratios between forms are taken from one run.
+// noise and on flat rectangles, in their AVX-512 form too. Ratios between forms are taken from one run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,7 +24,7 @@ using Routine = void (*)(const uint16_t*, int32_t, void*, uint16_t*, int32_t, in
 using tovrin::Form;
 
 const char* FormName(Form form) {
-    return form == Form::Reference ? "reference" : form == Form::Vector ? "vector" : "avx2";
+    return form == Form::Reference ? "reference" : form == Form::Vector ? "vector" : form == Form::Avx2 ? "avx2" : "avx512";
 }
 
 using tovrin::bench::Buffer;
@@ -128,7 +128,7 @@ const bool registered = [] {
         }
     }
     for (const EdgeFilter& e : kEdge)
-        for (const Form form : {Form::Vector, Form::Avx2})
+        for (const Form form : {Form::Vector, Form::Avx2, Form::Avx512})
             for (const Picture kind : {Picture::Noise, Picture::Rectangles})
                 benchmark::RegisterBenchmark(("Forms/" + std::string(e.name) + "/" + FormName(form) +
                                               (kind == Picture::Noise ? "/noise" : "/rectangles"))

@@ -3,7 +3,7 @@
 // random pictures and change sequences, pixel for pixel, written or not, and
 // cache byte for cache byte. (The vector "Interleaved" routines draw through
 // the vector "Horizontal" ones and are covered by them.) The test hook forces each form in turn; the
-// AVX2 form is skipped on processors without it.
+// AVX2 and AVX-512 forms are skipped on processors without them.
 #include <cstring>
 #include <random>
 #include <string>
@@ -83,6 +83,7 @@ const char* FormName(Form form) {
         case Form::Reference: return "reference";
         case Form::Vector: return "16-byte";
         case Form::Avx2: return "AVX2";
+        case Form::Avx512: return "AVX-512";
     }
     return "?";
 }
@@ -187,25 +188,31 @@ TEST_P(FormTwins, DrawWhatTheirTwinsDraw) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryForm, FormTwins, testing::Values(Form::Reference, Form::Vector, Form::Avx2),
+INSTANTIATE_TEST_SUITE_P(EveryForm, FormTwins,
+                         testing::Values(Form::Reference, Form::Vector, Form::Avx2, Form::Avx512),
                          [](const testing::TestParamInfo<Form>& info) {
                              return std::string(info.param == Form::Reference ? "Reference"
                                                 : info.param == Form::Vector  ? "Vector"
-                                                                              : "Avx2");
+                                                : info.param == Form::Avx2    ? "Avx2"
+                                                                              : "Avx512");
                          });
 
-// The hook refuses the AVX2 form exactly where the processor lacks it, and
-// the load entry picks the widest form the processor has.
+// The hook refuses the AVX2 and AVX-512 forms exactly where the processor
+// lacks them, and the load entry picks the widest form the processor has.
 TEST(Forms, ChosenAtLoadFromTheProcessor) {
     const Form before = Chosen().form;
     {
         const ScopedForm scoped(Form::Avx2);
         EXPECT_EQ(scoped.available(), HasAvx2());
     }
+    {
+        const ScopedForm scoped(Form::Avx512);
+        EXPECT_EQ(scoped.available(), HasAvx512());
+    }
     EXPECT_EQ(Chosen().form, before);
     ForceForm(Form::Reference);
     LoadScalerTable();
-    EXPECT_EQ(Chosen().form, HasAvx2() ? Form::Avx2 : Form::Vector);
+    EXPECT_EQ(Chosen().form, HasAvx512() ? Form::Avx512 : HasAvx2() ? Form::Avx2 : Form::Vector);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The 2x edge-directed filters with AVX2: the same rules on sixteen lanes, so
 // one pass of the rules decides sixteen source pixels. Compiled for AVX2 on
-// x86-64 only; chosen at load where the processor has it. Only sixteen-lane
-// instantiations are made here, so no code built for AVX2 is shared with the
-// eight-lane form.
+// x86-64 only; chosen at load where the processor has it. The rules' code
+// built here has names of its own, so none of it stands in for another form.
+#define TOVRIN_EDGE_FORM avx2_form
 #include "edge/supereagle_rule.h"
 #include "edge/supertwoxsai_rule.h"
 #include "edge/twoxsai_rule.h"

@@ -8,6 +8,7 @@
 #include "edge/window.h"
 
 namespace tovrin::edge {
+inline namespace TOVRIN_EDGE_FORM {
 
 // avg(p, avg(p, q)): three parts p to one part q, rounded down at each step.
 template <typename V>
@@ -44,4 +45,5 @@ inline Block2x2<V> SuperEagleBlock(const Window<V>& w) {
                           ByCase(diagonals, bl2, J, antiCorners, bl4), ByCase(diagonals, F, br1, mainCorners, br4)};
 }
 
+}  // inline namespace TOVRIN_EDGE_FORM
 }  // namespace tovrin::edge

@@ -8,6 +8,7 @@
 #include "edge/window.h"
 
 namespace tovrin::edge {
+inline namespace TOVRIN_EDGE_FORM {
 
 template <typename V>
 inline Block2x2<V> SuperTwoXSaIBlock(const Window<V>& w) {
@@ -31,4 +32,5 @@ inline Block2x2<V> SuperTwoXSaIBlock(const Window<V>& w) {
     return Block2x2<V>{Select(blendTl, jf, F), right(tr4), Select(blendBl, jf, J), right(br4)};
 }
 
+}  // inline namespace TOVRIN_EDGE_FORM
 }  // namespace tovrin::edge

@@ -7,6 +7,7 @@
 #include "edge/window.h"
 
 namespace tovrin::edge {
+inline namespace TOVRIN_EDGE_FORM {
 
 template <typename V>
 inline Block2x2<V> TwoXSaIBlock(const Window<V>& w) {
@@ -41,4 +42,5 @@ inline Block2x2<V> TwoXSaIBlock(const Window<V>& w) {
                           ByCase(diagonals, F, G, br3, br4)};
 }
 
+}  // inline namespace TOVRIN_EDGE_FORM
 }  // namespace tovrin::edge

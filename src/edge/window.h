@@ -25,7 +25,15 @@
 #include "frame/memory.h"
 #include "pixel/rgb555.h"
 
+// The code below is built once per form: a form compiled for other
+// instructions gets names of its own, so that no copy of an inline function
+// built for those instructions can stand in for another form's.
+#ifndef TOVRIN_EDGE_FORM
+#define TOVRIN_EDGE_FORM plain_form
+#endif
+
 namespace tovrin::edge {
+inline namespace TOVRIN_EDGE_FORM {
 
 // The rules run on vectors of 16-bit lanes: eight in the 16-byte vectors
 // every 64-bit x86 and ARM processor has, sixteen with AVX2 (a form of its
@@ -246,4 +254,5 @@ inline void Scale4x(const uint16_t* src, int32_t srcRowBytes, void* cache, uint1
     Pass(mid, midRowBytes, nullptr, dst, dstRowBytes, 2 * width, 2 * height);
 }
 
+}  // inline namespace TOVRIN_EDGE_FORM
 }  // namespace tovrin::edge

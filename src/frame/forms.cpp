@@ -19,10 +19,18 @@ constexpr Forms kAvx2{Form::Avx2,       Plain2xRow_Avx2,  Plain3xRows_Avx2,
                       Plain4xRows_Avx2, Plain5xRows_Avx2, TwoXSaIRows_Avx2,
                       SuperTwoXSaIRows_Avx2, SuperEagleRows_Avx2, Hq2xRows_Avx2, Hq3xRows_Avx2,
                       Hq4xRows_Avx2, kHorizontalRows_Avx2, kVerticalRows_Avx2};
+
+// The AVX2 form but for the edge-directed filters, whose rules need more
+// registers than AVX2 has.
+constexpr Forms kAvx512{Form::Avx512,     Plain2xRow_Avx2,  Plain3xRows_Avx2,
+                        Plain4xRows_Avx2, Plain5xRows_Avx2, TwoXSaIRows_Avx512,
+                        SuperTwoXSaIRows_Avx512, SuperEagleRows_Avx512, Hq2xRows_Avx2, Hq3xRows_Avx2,
+                        Hq4xRows_Avx2, kHorizontalRows_Avx2, kVerticalRows_Avx2};
 #endif
 
 const Forms& Widest() {
 #if defined(TOVRIN_MODULE_AVX2)
+    if (HasAvx512()) return kAvx512;
     if (HasAvx2()) return kAvx2;
 #endif
     return kVector;
@@ -45,6 +53,17 @@ bool HasAvx2() {
 #endif
 }
 
+bool HasAvx512() {
+#if defined(TOVRIN_MODULE_AVX2)
+    // Reported only where the system saves these registers too.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw");
+#else
+    return false;
+#endif
+}
+
 void ChooseForms(bool vectorUnit) {
     const Forms* forms = vectorUnit ? &Widest() : &kReference;
     // A second load finds the same forms and writes nothing.
@@ -59,6 +78,14 @@ bool ForceForm(Form form) {
 #if defined(TOVRIN_MODULE_AVX2)
             if (!HasAvx2()) return false;
             chosen = &kAvx2;
+            return true;
+#else
+            return false;
+#endif
+        case Form::Avx512:
+#if defined(TOVRIN_MODULE_AVX2)
+            if (!HasAvx512()) return false;
+            chosen = &kAvx512;
             return true;
 #else
             return false;

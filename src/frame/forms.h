@@ -1,5 +1,6 @@
 // The forms of the routines' inner loops this processor runs: the reference
-// form, the 16-byte vector form, or the AVX2 form where the processor has it.
+// form, the 16-byte vector form, or the AVX2 form where the processor has it,
+// with the edge-directed filters built for AVX-512 where it has that too.
 // They are chosen once, when the module is loaded, and never change the
 // picture, the cache or the pixels written; the routines of the table reach
 // their loops only through these pointers, so the table stays as it is.
@@ -9,7 +10,7 @@
 
 namespace tovrin {
 
-enum class Form { Reference, Vector, Avx2 };
+enum class Form { Reference, Vector, Avx2, Avx512 };
 
 // One source row of "Plain" 2x: each pair that differs from its cache pair
 // is stored there and drawn as a block to both destination rows.
@@ -43,16 +44,17 @@ const Forms& Chosen();
 // the vector unit counts as absent.
 void ChooseForms(bool vectorUnit);
 
-// Whether the processor runs the AVX2 form.
+// Whether the processor runs the AVX2 form, and the AVX-512 one.
 bool HasAvx2();
+bool HasAvx512();
 
 // For tests: use `form` from now on. Returns false, and changes nothing,
 // where the processor lacks it.
 bool ForceForm(Form form);
 
 // The forms' loops. The reference "Plain" 2x row is in src/classic, the
-// 16-byte loops in src/vector and src/edge, the AVX2 loops in files of their
-// own compiled for AVX2 on x86-64 only.
+// 16-byte loops in src/vector and src/edge, the AVX2 and AVX-512 loops in
+// files of their own compiled for those on x86-64 only.
 void Plain2xRow(const uint16_t* row, uint8_t* cached, uint16_t* out0, uint16_t* out1, int32_t pairs);
 void Plain2xRow_Vector(const uint16_t* row, uint8_t* cached, uint16_t* out0, uint16_t* out1, int32_t pairs);
 void Plain3xRows_Vector(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
@@ -100,6 +102,12 @@ void SuperTwoXSaIRows_Avx2(const uint16_t* src, int32_t srcRowBytes, void* cache
                            int32_t dstRowBytes, int32_t width, int32_t height);
 void SuperEagleRows_Avx2(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
                          int32_t width, int32_t height);
+void TwoXSaIRows_Avx512(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
+                        int32_t width, int32_t height);
+void SuperTwoXSaIRows_Avx512(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst,
+                             int32_t dstRowBytes, int32_t width, int32_t height);
+void SuperEagleRows_Avx512(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst,
+                           int32_t dstRowBytes, int32_t width, int32_t height);
 #endif
 
 }  // namespace tovrin
