@@ -20,12 +20,12 @@ constexpr Forms kAvx2{Form::Avx2,       Plain2xRow_Avx2,  Plain3xRows_Avx2,
                       SuperTwoXSaIRows_Avx2, SuperEagleRows_Avx2, Hq2xRows_Avx2, Hq3xRows_Avx2,
                       Hq4xRows_Avx2, kHorizontalRows_Avx2, kVerticalRows_Avx2};
 
-// The AVX2 form but for the edge-directed filters, whose rules need more
-// registers than AVX2 has.
+// The AVX2 form but for the edge-directed and HQ filters, whose rules need
+// more registers than AVX2 has.
 constexpr Forms kAvx512{Form::Avx512,     Plain2xRow_Avx2,  Plain3xRows_Avx2,
                         Plain4xRows_Avx2, Plain5xRows_Avx2, TwoXSaIRows_Avx512,
-                        SuperTwoXSaIRows_Avx512, SuperEagleRows_Avx512, Hq2xRows_Avx2, Hq3xRows_Avx2,
-                        Hq4xRows_Avx2, kHorizontalRows_Avx2, kVerticalRows_Avx2};
+                        SuperTwoXSaIRows_Avx512, SuperEagleRows_Avx512, Hq2xRows_Avx512, Hq3xRows_Avx512,
+                        Hq4xRows_Avx512, kHorizontalRows_Avx2, kVerticalRows_Avx2};
 #endif
 
 const Forms& Widest() {

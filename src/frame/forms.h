@@ -1,6 +1,7 @@
 // The forms of the routines' inner loops this processor runs: the reference
 // form, the 16-byte vector form, or the AVX2 form where the processor has it,
-// with the edge-directed filters built for AVX-512 where it has that too.
+// with the edge-directed and HQ filters built for AVX-512 where it has that
+// too.
 // They are chosen once, when the module is loaded, and never change the
 // picture, the cache or the pixels written; the routines of the table reach
 // their loops only through these pointers, so the table stays as it is.
@@ -102,6 +103,12 @@ void SuperTwoXSaIRows_Avx2(const uint16_t* src, int32_t srcRowBytes, void* cache
                            int32_t dstRowBytes, int32_t width, int32_t height);
 void SuperEagleRows_Avx2(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
                          int32_t width, int32_t height);
+void Hq2xRows_Avx512(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
+                     int32_t width, int32_t height);
+void Hq3xRows_Avx512(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
+                     int32_t width, int32_t height);
+void Hq4xRows_Avx512(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
+                     int32_t width, int32_t height);
 void TwoXSaIRows_Avx512(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
                         int32_t width, int32_t height);
 void SuperTwoXSaIRows_Avx512(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst,
