@@ -70,25 +70,26 @@ void ChooseForms(bool vectorUnit) {
     if (chosen != forms) chosen = forms;
 }
 
+namespace {
+
+// Chooses `forms` where the processor has them.
+bool Use(bool available, const Forms& forms) {
+    if (available) chosen = &forms;
+    return available;
+}
+
+}  // namespace
+
 bool ForceForm(Form form) {
     switch (form) {
-        case Form::Reference: chosen = &kReference; return true;
-        case Form::Vector: chosen = &kVector; return true;
+        case Form::Reference: return Use(true, kReference);
+        case Form::Vector: return Use(true, kVector);
+#if defined(TOVRIN_MODULE_AVX2)
+        case Form::Avx2: return Use(HasAvx2(), kAvx2);
+        case Form::Avx512: return Use(HasAvx512(), kAvx512);
+#else
         case Form::Avx2:
-#if defined(TOVRIN_MODULE_AVX2)
-            if (!HasAvx2()) return false;
-            chosen = &kAvx2;
-            return true;
-#else
-            return false;
-#endif
-        case Form::Avx512:
-#if defined(TOVRIN_MODULE_AVX2)
-            if (!HasAvx512()) return false;
-            chosen = &kAvx512;
-            return true;
-#else
-            return false;
+        case Form::Avx512: return false;
 #endif
     }
     return false;
