@@ -1,9 +1,10 @@
 // The forms of the routines' loops chosen at load: every form against its
-// twin (the reference "Plain" 2x row, the 16-byte loops of the others) on
-// random pictures and change sequences, pixel for pixel, written or not, and
-// cache byte for cache byte. (The vector "Interleaved" routines draw through
-// the vector "Horizontal" ones and are covered by them.) The test hook forces each form in turn; the
-// AVX2 and AVX-512 forms are skipped on processors without them.
+// twin (the reference "Plain" 2x row and "Blur" walk, the 16-byte loops of
+// the others) on random pictures and change sequences, pixel for pixel,
+// written or not, and cache byte for cache byte. (The vector "Interleaved"
+// routines draw through the vector "Horizontal" ones and are covered by
+// them.) The test hook forces each form in turn; the AVX2 and AVX-512 forms
+// are skipped on processors without them.
 #include <cstring>
 #include <random>
 #include <string>
@@ -75,6 +76,9 @@ const FormRoutine kRoutines[] = {
     FORM_ROUTINE(Hq2x, 2, Form::Vector),
     FORM_ROUTINE(Hq3x, 3, Form::Vector),
     FORM_ROUTINE(Hq4x, 4, Form::Vector),
+    FORM_ROUTINE(Blur_2x, 2, Form::Reference),
+    FORM_ROUTINE(Blur_3x, 3, Form::Reference),
+    FORM_ROUTINE(Blur_4x, 4, Form::Reference),
 };
 #undef FORM_ROUTINE
 

@@ -1,0 +1,179 @@
+// "Blur" 2x to 4x in lanes: each lane draws one block, every rule computed
+// for all of them and the blocks' pixels then laid side by side in their
+// rows. A group of blocks that all changed is drawn so; a group where none
+// did is passed over; any other goes block by block through the reference
+// step, so the blocks redrawn, the pixels written and the cache are the
+// reference walk's. For any lane count; each form includes it with its
+// names defined first (see edge/window.h).
+#pragma once
+
+#include <cstring>
+#include <utility>
+
+#include "classic/blur_block.h"
+#include "edge/window.h"
+#include "frame/memory.h"
+
+namespace tovrin::blur {
+inline namespace TOVRIN_BLUR_FORM {
+
+// The 3x means in lanes, one channel at a time: the weighted sum in 36ths
+// with 18 to round is at most 36 * 31 + 18, and a quarter of it divided by 9
+// is a multiplication by 57 and a shift by 9, exact in 16 bits for all of
+// them.
+constexpr bool QuarterDivisionBy9Exact() {
+    for (unsigned s = 0; s <= 36 * 31 + 18; ++s)
+        if ((((s >> 2) * 57) >> 9) != s / 36 || (s >> 2) * 57 > 0xFFFF) return false;
+    return true;
+}
+static_assert(QuarterDivisionBy9Exact());
+
+template <typename V>
+struct Channels {
+    V c[3];  // blue, green, red, five bits each
+};
+
+template <typename V>
+inline Channels<V> Split(V p) { return Channels<V>{{p & 0x1F, (p >> 5) & 0x1F, (p >> 10) & 0x1F}}; }
+
+template <int A, int B, int C, int D, typename V>
+inline V Mean36(const Channels<V>& w5, const Channels<V>& w6, const Channels<V>& w8, const Channels<V>& w9) {
+    static_assert(A + B + C + D == 36);
+    V out{};
+    for (int k = 0; k < 3; ++k) {
+        const V sum = uint16_t{A} * w5.c[k] + uint16_t{B} * w6.c[k] + uint16_t{C} * w8.c[k] +
+                       uint16_t{D} * w9.c[k] + 18;
+        out |= (((sum >> 2) * 57) >> 9) << (5 * k);
+    }
+    return out;
+}
+
+// Vector j of the run of N vectors' lanes laid out block by block: lane i of
+// vector k is pixel N * i + k of the run. Lanes are picked from two vectors
+// at a time: v0 and v1 first, then v2 (and v3) into the lanes left.
+template <int N, int J, typename V, size_t... M>
+inline V RunVector(const V (&v)[N], std::index_sequence<M...>) {
+    constexpr int L = edge::kLanesIn<V>;
+    constexpr auto block = [](int m) { return (L * J + m) / N; };
+    constexpr auto pixel = [](int m) { return (L * J + m) % N; };
+    const V first = __builtin_shufflevector(v[0], v[N > 1 ? 1 : 0], (pixel(M) == 1 ? L + block(M) : block(M))...);
+    if constexpr (N == 2) {
+        return first;
+    } else if constexpr (N == 3) {
+        return __builtin_shufflevector(first, v[2], (pixel(M) == 2 ? L + block(M) : int(M))...);
+    } else {
+        const V second = __builtin_shufflevector(v[2], v[3], (pixel(M) == 3 ? L + block(M) : block(M))...);
+        return __builtin_shufflevector(first, second, (pixel(M) >= 2 ? L + int(M) : int(M))...);
+    }
+}
+
+template <int N, typename V, size_t... J>
+inline void PutRun(uint16_t* out, const V (&v)[N], std::index_sequence<J...>) {
+    const V run[N] = {RunVector<N, J>(v, std::make_index_sequence<edge::kLanesIn<V>>{})...};
+    std::memcpy(out, run, sizeof run);
+}
+
+template <int N, typename V>
+inline void PutRows(uint16_t* dst, int32_t dstRowBytes, int32_t x, int32_t y, const V (&rows)[N][N]) {
+    for (int r = 0; r < N; ++r)
+        PutRun<N>(RowAt(dst, dstRowBytes, N * y + r) + N * x, rows[r], std::make_index_sequence<N>{});
+}
+
+// The blocks of source pixels x to x + lanes - 1 of row y.
+template <int N, typename V>
+inline void DrawGroup(uint16_t* dst, int32_t dstRowBytes, int32_t x, int32_t y, V w5, V w6, V w8, V w9) {
+    using Px = V;
+    using edge::Avg;
+    using edge::Avg4;
+    using edge::Eq;
+    using edge::Select;
+    if constexpr (N == 2) {
+        const Px flat = Eq(w5, w6) & Eq(w5, w8) & Eq(w5, w9);
+        PutRows<2>(dst, dstRowBytes, x, y,
+                   {{w5, Avg(w5, w6)}, {Avg(w5, w8), Select(flat, w5, Avg4(w5, w6, w8, w9))}});
+    } else if constexpr (N == 3) {
+        const Channels<V> s5 = Split(w5), s6 = Split(w6), s8 = Split(w8), s9 = Split(w9);
+        PutRows<3>(dst, dstRowBytes, x, y,
+                   {{w5, Mean36<24, 12, 0, 0>(s5, s6, s8, s9), Mean36<12, 24, 0, 0>(s5, s6, s8, s9)},
+                    {Mean36<24, 0, 12, 0>(s5, s6, s8, s9), Mean36<12, 9, 9, 6>(s5, s6, s8, s9),
+                     Mean36<9, 12, 6, 9>(s5, s6, s8, s9)},
+                    {Mean36<12, 0, 24, 0>(s5, s6, s8, s9), Mean36<9, 6, 12, 9>(s5, s6, s8, s9),
+                     Mean36<6, 9, 9, 12>(s5, s6, s8, s9)}});
+    } else {
+        // A block of one colour is that colour, bit 15 included.
+        const Px flat = Eq(w5, w6) & Eq(w5, w8) & Eq(w5, w9);
+        const Px u = Avg(w5, w6), v = Avg(w5, w8), e = Avg4(w5, w6, w8, w9);
+        const Px g = Avg(w6, w9), h = Avg(w8, w9);
+        const auto f = [&](Px p) { return Select(flat, w5, p); };
+        PutRows<4>(dst, dstRowBytes, x, y,
+                   {{w5, f(Avg(w5, u)), f(u), f(Avg(w6, u))},
+                    {f(Avg(w5, v)), f(Avg4(w5, u, v, e)), f(Avg(u, e)), f(Avg4(w6, u, e, g))},
+                    {f(v), f(Avg(v, e)), f(e), f(Avg(g, e))},
+                    {f(Avg(w8, v)), f(Avg4(v, h, w8, e)), f(Avg(h, e)), f(Avg4(w9, e, g, h))}});
+    }
+}
+
+// Whether every lane of the mask is set, and whether none is.
+template <typename V>
+inline bool All(V mask) {
+    uint64_t words[sizeof(V) / 8];
+    std::memcpy(words, &mask, sizeof words);
+    uint64_t all = ~uint64_t{0};
+    for (const uint64_t word : words) all &= word;
+    return all == ~uint64_t{0};
+}
+template <typename V>
+inline bool None(V mask) {
+    uint64_t words[sizeof(V) / 8];
+    std::memcpy(words, &mask, sizeof words);
+    uint64_t any = 0;
+    for (const uint64_t word : words) any |= word;
+    return any == 0;
+}
+
+// The reference walk's cache and tests (blur.cpp), a group of blocks at a
+// time. A block's test reads its own cache entry and the next one, which a
+// block is the only one to write, after its test: the tests of a group read
+// the entries as the reference walk's do.
+template <typename V, int N>
+void BlurLanes(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
+               int32_t width, int32_t height) {
+    for (int32_t y = 0; y < height; ++y) {
+        const uint16_t* row = RowAt(src, srcRowBytes, y);
+        const uint16_t* below = RowAt(src, srcRowBytes, y + 1);
+        uint16_t* cached = static_cast<uint16_t*>(cache) + static_cast<intptr_t>(width) * y;
+        const uint16_t* cachedBelow = cached + width;
+        const auto step = [&](int32_t x) {
+            const uint16_t w5 = row[x], w6 = row[x + 1], w8 = below[x], w9 = below[x + 1];
+            if (w5 == cached[x] && w6 == cached[x + 1] && w8 == cachedBelow[x] && w9 == cachedBelow[x + 1]) return;
+            cached[x] = w5;
+            DrawBlock<N>(dst, dstRowBytes, x, y, w5, w6, w8, w9);
+        };
+        // The last block's right neighbours are compared with the next row's
+        // first entries: it is always drawn alone.
+        const size_t bytes = 2 * static_cast<size_t>(width);
+        if (width > 0 && std::memcmp(row, cached, bytes) == 0 && std::memcmp(below, cachedBelow, bytes) == 0) {
+            step(width - 1);
+            continue;
+        }
+        constexpr int kLanes = edge::kLanesIn<V>;
+        const auto load = [](const uint16_t* p) { return edge::detail::LoadPx<V>(p); };
+        int32_t x = 0;
+        for (; x + kLanes < width; x += kLanes) {
+            const V w5 = load(row + x), w6 = load(row + x + 1), w8 = load(below + x), w9 = load(below + x + 1);
+            const V changed = ~(edge::Eq(w5, load(cached + x)) & edge::Eq(w6, load(cached + x + 1)) &
+                                edge::Eq(w8, load(cachedBelow + x)) & edge::Eq(w9, load(cachedBelow + x + 1)));
+            if (None(changed)) continue;
+            if (!All(changed)) {
+                for (int32_t k = x; k < x + kLanes; ++k) step(k);
+                continue;
+            }
+            std::memcpy(cached + x, &w5, sizeof w5);
+            DrawGroup<N, V>(dst, dstRowBytes, x, y, w5, w6, w8, w9);
+        }
+        for (; x < width; ++x) step(x);
+    }
+}
+
+}  // inline namespace TOVRIN_BLUR_FORM
+}  // namespace tovrin::blur
