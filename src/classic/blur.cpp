@@ -23,31 +23,17 @@ template <int N>
 void BlurBlocks(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
                 int32_t width, int32_t height) {
     for (int32_t y = 0; y < height; ++y) {
-        const uint16_t* row = RowAt(src, srcRowBytes, y);
-        const uint16_t* below = RowAt(src, srcRowBytes, y + 1);
-        uint16_t* cached = static_cast<uint16_t*>(cache) + static_cast<intptr_t>(width) * y;
-        const uint16_t* cachedBelow = cached + width;
+        const blur::RowPair p = blur::RowPairAt(src, srcRowBytes, cache, width, y);
         const auto step = [&](intptr_t x) __attribute__((always_inline)) {
-            const uint16_t w5 = row[x], w6 = row[x + 1], w8 = below[x], w9 = below[x + 1];
-            if (w5 == cached[x] && w6 == cached[x + 1] && w8 == cachedBelow[x] && w9 == cachedBelow[x + 1])
-                return true;
-            cached[x] = w5;
-            blur::DrawBlock<N>(dst, dstRowBytes, static_cast<int32_t>(x), y, w5, w6, w8, w9);
-            return false;
+            return blur::DrawIfChanged<N>(p, dst, dstRowBytes, x, y);
         };
-        // Blocks 0 to width - 2 read pixels 0 to width - 1 of the two rows:
-        // where both rows equal their entries there, only the last block is
-        // left, whose right neighbours are compared with the next row's
-        // first entries and so seldom match. A changed row fails the compare
-        // at its first difference.
-        const size_t bytes = 2 * static_cast<size_t>(width);
-        if (width > 0 && std::memcmp(row, cached, bytes) == 0 && std::memcmp(below, cachedBelow, bytes) == 0) {
+        if (blur::RowsUnchanged(p, width)) {
             step(width - 1);
             continue;
         }
         // A run of eight blocks reads nine pixels of each row.
         WalkUnits<8>(width, step, [&](intptr_t i) {
-            return SameBytes<18>(row + i, cached + i) && SameBytes<18>(below + i, cachedBelow + i);
+            return SameBytes<18>(p.row + i, p.cached + i) && SameBytes<18>(p.below + i, p.cachedBelow + i);
         });
     }
 }

@@ -92,5 +92,41 @@ void DrawBlock(uint16_t* dst, int32_t dstRowBytes, int32_t x, int32_t y, uint16_
     }
 }
 
+// The rows a walk over source row y reads and the cache entries it tests:
+// entry (y, x) at pixel y * width + x, so the row below's entries follow.
+struct RowPair {
+    const uint16_t* row;
+    const uint16_t* below;
+    uint16_t* cached;
+    const uint16_t* cachedBelow;
+};
+
+inline RowPair RowPairAt(const uint16_t* src, int32_t srcRowBytes, void* cache, int32_t width, int32_t y) {
+    uint16_t* cached = static_cast<uint16_t*>(cache) + static_cast<intptr_t>(width) * y;
+    return RowPair{RowAt(src, srcRowBytes, y), RowAt(src, srcRowBytes, y + 1), cached, cached + width};
+}
+
+// Block x of the pair's row: redrawn, and its entry taken, when any of the
+// four pixels it reads differs from its entry. Whether it was unchanged.
+template <int N>
+[[gnu::always_inline]] inline bool DrawIfChanged(const RowPair& p, uint16_t* dst, int32_t dstRowBytes, intptr_t x,
+                                                 int32_t y) {
+    const uint16_t w5 = p.row[x], w6 = p.row[x + 1], w8 = p.below[x], w9 = p.below[x + 1];
+    if (w5 == p.cached[x] && w6 == p.cached[x + 1] && w8 == p.cachedBelow[x] && w9 == p.cachedBelow[x + 1])
+        return true;
+    p.cached[x] = w5;
+    DrawBlock<N>(dst, dstRowBytes, static_cast<int32_t>(x), y, w5, w6, w8, w9);
+    return false;
+}
+
+// Whether both rows equal their entries in pixels 0 to width - 1, all that
+// blocks 0 to width - 2 read: then only the last block is left, whose right
+// neighbours are compared with the next row's first entries and so seldom
+// match. A changed row fails the compare at its first difference.
+inline bool RowsUnchanged(const RowPair& p, int32_t width) {
+    const size_t bytes = 2 * static_cast<size_t>(width);
+    return width > 0 && std::memcmp(p.row, p.cached, bytes) == 0 && std::memcmp(p.below, p.cachedBelow, bytes) == 0;
+}
+
 }  // inline namespace TOVRIN_BLUR_FORM
 }  // namespace tovrin::blur

@@ -137,14 +137,27 @@ namespace detail {
 // True when each of the centre blocks is one colour with bit 15 clear.
 // Every rule turns such a block into four pixels of its colour; flat areas
 // are common in real pictures, so they skip the rules.
+// Whether every lane of a mask is set, and whether none is.
 template <typename V>
-inline bool AllFlat(const Window<V>& w) {
-    const V flat = Eq(w.F, w.G) & Eq(w.F, w.J) & Eq(w.F, w.K) & Eq(w.F & 0x8000, V{});
+inline bool EveryLane(V mask) {
     uint64_t words[sizeof(V) / 8];
-    std::memcpy(words, &flat, sizeof words);
+    std::memcpy(words, &mask, sizeof words);
     uint64_t all = ~uint64_t{0};
     for (const uint64_t word : words) all &= word;
     return all == ~uint64_t{0};
+}
+template <typename V>
+inline bool NoLane(V mask) {
+    uint64_t words[sizeof(V) / 8];
+    std::memcpy(words, &mask, sizeof words);
+    uint64_t any = 0;
+    for (const uint64_t word : words) any |= word;
+    return any == 0;
+}
+
+template <typename V>
+inline bool AllFlat(const Window<V>& w) {
+    return EveryLane(Eq(w.F, w.G) & Eq(w.F, w.J) & Eq(w.F, w.K) & Eq(w.F & 0x8000, V{}));
 }
 
 template <typename V>

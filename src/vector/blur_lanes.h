@@ -113,24 +113,6 @@ inline void DrawGroup(uint16_t* dst, int32_t dstRowBytes, int32_t x, int32_t y, 
     }
 }
 
-// Whether every lane of the mask is set, and whether none is.
-template <typename V>
-inline bool All(V mask) {
-    uint64_t words[sizeof(V) / 8];
-    std::memcpy(words, &mask, sizeof words);
-    uint64_t all = ~uint64_t{0};
-    for (const uint64_t word : words) all &= word;
-    return all == ~uint64_t{0};
-}
-template <typename V>
-inline bool None(V mask) {
-    uint64_t words[sizeof(V) / 8];
-    std::memcpy(words, &mask, sizeof words);
-    uint64_t any = 0;
-    for (const uint64_t word : words) any |= word;
-    return any == 0;
-}
-
 // The reference walk's cache and tests (blur.cpp), a group of blocks at a
 // time. A block's test reads its own cache entry and the next one, which a
 // block is the only one to write, after its test: the tests of a group read
@@ -139,39 +121,28 @@ template <typename V, int N>
 void BlurLanes(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
                int32_t width, int32_t height) {
     for (int32_t y = 0; y < height; ++y) {
-        const uint16_t* row = RowAt(src, srcRowBytes, y);
-        const uint16_t* below = RowAt(src, srcRowBytes, y + 1);
-        uint16_t* cached = static_cast<uint16_t*>(cache) + static_cast<intptr_t>(width) * y;
-        const uint16_t* cachedBelow = cached + width;
-        const auto step = [&](int32_t x) {
-            const uint16_t w5 = row[x], w6 = row[x + 1], w8 = below[x], w9 = below[x + 1];
-            if (w5 == cached[x] && w6 == cached[x + 1] && w8 == cachedBelow[x] && w9 == cachedBelow[x + 1]) return;
-            cached[x] = w5;
-            DrawBlock<N>(dst, dstRowBytes, x, y, w5, w6, w8, w9);
-        };
-        // The last block's right neighbours are compared with the next row's
-        // first entries: it is always drawn alone.
-        const size_t bytes = 2 * static_cast<size_t>(width);
-        if (width > 0 && std::memcmp(row, cached, bytes) == 0 && std::memcmp(below, cachedBelow, bytes) == 0) {
-            step(width - 1);
+        const RowPair p = RowPairAt(src, srcRowBytes, cache, width, y);
+        if (RowsUnchanged(p, width)) {
+            DrawIfChanged<N>(p, dst, dstRowBytes, width - 1, y);
             continue;
         }
         constexpr int kLanes = edge::kLanesIn<V>;
-        const auto load = [](const uint16_t* p) { return edge::detail::LoadPx<V>(p); };
+        const auto load = [](const uint16_t* q) { return edge::detail::LoadPx<V>(q); };
         int32_t x = 0;
         for (; x + kLanes < width; x += kLanes) {
-            const V w5 = load(row + x), w6 = load(row + x + 1), w8 = load(below + x), w9 = load(below + x + 1);
-            const V changed = ~(edge::Eq(w5, load(cached + x)) & edge::Eq(w6, load(cached + x + 1)) &
-                                edge::Eq(w8, load(cachedBelow + x)) & edge::Eq(w9, load(cachedBelow + x + 1)));
-            if (None(changed)) continue;
-            if (!All(changed)) {
-                for (int32_t k = x; k < x + kLanes; ++k) step(k);
+            const V w5 = load(p.row + x), w6 = load(p.row + x + 1);
+            const V w8 = load(p.below + x), w9 = load(p.below + x + 1);
+            const V changed = ~(edge::Eq(w5, load(p.cached + x)) & edge::Eq(w6, load(p.cached + x + 1)) &
+                                edge::Eq(w8, load(p.cachedBelow + x)) & edge::Eq(w9, load(p.cachedBelow + x + 1)));
+            if (edge::detail::NoLane(changed)) continue;
+            if (!edge::detail::EveryLane(changed)) {
+                for (int32_t k = x; k < x + kLanes; ++k) DrawIfChanged<N>(p, dst, dstRowBytes, k, y);
                 continue;
             }
-            std::memcpy(cached + x, &w5, sizeof w5);
+            std::memcpy(p.cached + x, &w5, sizeof w5);
             DrawGroup<N, V>(dst, dstRowBytes, x, y, w5, w6, w8, w9);
         }
-        for (; x < width; ++x) step(x);
+        for (; x < width; ++x) DrawIfChanged<N>(p, dst, dstRowBytes, x, y);
     }
 }
 
