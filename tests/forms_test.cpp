@@ -1,6 +1,6 @@
 // The forms of the routines' loops chosen at load: every form against its
-// twin (the reference "Plain" 2x row and "Blur" walk, the 16-byte loops of
-// the others) on random pictures and change sequences, pixel for pixel,
+// twin (the reference "Plain" 2x row and "Blur" and "Simple Smoothing"
+// walks, the 16-byte loops of the others) on random pictures and change sequences, pixel for pixel,
 // written or not, and cache byte for cache byte. (The vector "Interleaved"
 // routines draw through the vector "Horizontal" ones and are covered by
 // them.) The test hook forces each form in turn; the AVX2 and AVX-512 forms
@@ -76,9 +76,9 @@ const FormRoutine kRoutines[] = {
     FORM_ROUTINE(Hq2x, 2, Form::Vector),
     FORM_ROUTINE(Hq3x, 3, Form::Vector),
     FORM_ROUTINE(Hq4x, 4, Form::Vector),
-    FORM_ROUTINE(Blur_2x, 2, Form::Reference),
     FORM_ROUTINE(Blur_3x, 3, Form::Reference),
     FORM_ROUTINE(Blur_4x, 4, Form::Reference),
+    FORM_ROUTINE(SimpleSmoothing_3x, 3, Form::Reference),
 };
 #undef FORM_ROUTINE
 
@@ -177,6 +177,54 @@ void CompareWithTwin(const FormRoutine& r, Form form) {
     }
 }
 
+// The walks that draw groups of blocks in lanes decide block by block from
+// the cache entries and carry what they found from block to block. Entries
+// disturbed at random between frames leave blocks with stale entries beside
+// blocks with fresh ones, which reaches the combinations a change sequence
+// seldom does (a right neighbour found changed while the next blocks' own
+// entries are current, at every place in a group); every form must decide,
+// draw and keep its entries as the reference walk does.
+void CompareFromDisturbedCaches(const FormRoutine& r, Form form) {
+    for (const Size& size : {Size{40, 6, 0, 0}, Size{37, 5, 16, 0}, Size{70, 4, 0, 32}}) {
+        Source src(size.width, size.height, size.srcPad ? 2 * size.width + size.srcPad : 0);
+        std::mt19937 rng(static_cast<uint32_t>(size.width * 7 + r.scale));
+        src.FillRandom(rng(), 3);
+        const int dstRowBytes = size.dstPad ? 2 * size.width * r.scale + size.dstPad : 0;
+        Dest fromForm(size.width * r.scale, size.height * r.scale, dstRowBytes);
+        Dest fromTwin(size.width * r.scale, size.height * r.scale, dstRowBytes);
+        const size_t cacheBytes = HostCacheBytes(size.width, size.height, src.rowBytes());
+        Cache formCache(cacheBytes), twinCache(cacheBytes);
+        for (int frame = 0; frame < 40; ++frame) {
+            if (frame > 0) {
+                Apply(frame % 3 == 0 ? Change::FewColours : Change::FewPixels, src, rng);
+                auto* entries = static_cast<uint16_t*>(formCache.data());
+                const size_t count = cacheBytes / 2;
+                for (size_t k = 0; k < count / 16; ++k) {
+                    uint16_t& entry = entries[rng() % count];
+                    entry = rng() % 2 ? static_cast<uint16_t>(rng()) : src.at(int(rng() % unsigned(size.width)), 0);
+                }
+                std::memcpy(twinCache.data(), formCache.data(), cacheBytes);
+            }
+            fromForm.Reset();
+            fromTwin.Reset();
+            {
+                const ScopedForm scoped(form);
+                Draw(r.routine, src, formCache, fromForm);
+            }
+            {
+                const ScopedForm scoped(r.twin);
+                Draw(r.routine, src, twinCache, fromTwin);
+            }
+            const std::string where = std::string(r.name) + " " + FormName(form) + ", " +
+                                      std::to_string(size.width) + "x" + std::to_string(size.height) + ", frame " +
+                                      std::to_string(frame);
+            ASSERT_TRUE(SameDrawing(fromForm, fromTwin)) << where;
+            ASSERT_EQ(formCache.Bytes(), twinCache.Bytes()) << where;
+            ASSERT_TRUE(formCache.GuardsIntact()) << where;
+        }
+    }
+}
+
 class FormTwins : public testing::TestWithParam<Form> {};
 
 TEST_P(FormTwins, DrawWhatTheirTwinsDraw) {
@@ -189,6 +237,19 @@ TEST_P(FormTwins, DrawWhatTheirTwinsDraw) {
         if (r.twin == form) continue;
         SCOPED_TRACE(r.name);
         CompareWithTwin(r, form);
+    }
+}
+
+TEST_P(FormTwins, LaneWalksDecideAsTheReferenceFromDisturbedCaches) {
+    const Form form = GetParam();
+    {
+        const ScopedForm probe(form);
+        if (!probe.available()) GTEST_SKIP() << FormName(form) << " form not available on this processor";
+    }
+    for (const FormRoutine& r : kRoutines) {
+        if (r.twin != Form::Reference || r.routine == Plain_2x || form == Form::Reference) continue;
+        SCOPED_TRACE(r.name);
+        CompareFromDisturbedCaches(r, form);
     }
 }
 

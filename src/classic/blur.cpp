@@ -55,11 +55,8 @@ TOVRIN_ROUTINE(Blur_1x) {
     }
 }
 
-// The reference walk; the vector form draws groups of blocks at once.
-void Blur2xRows(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
-                int32_t width, int32_t height) {
-    BlurBlocks<2>(src, srcRowBytes, cache, dst, dstRowBytes, width, height);
-}
+// The reference walk; at 3x and 4x the vector forms draw groups of blocks
+// at once.
 void Blur3xRows(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
                 int32_t width, int32_t height) {
     BlurBlocks<3>(src, srcRowBytes, cache, dst, dstRowBytes, width, height);
@@ -69,7 +66,7 @@ void Blur4xRows(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t*
     BlurBlocks<4>(src, srcRowBytes, cache, dst, dstRowBytes, width, height);
 }
 
-TOVRIN_ROUTINE(Blur_2x) { Chosen().blur2x(src, srcRowBytes, cache, dst, dstRowBytes, width, height); }
+TOVRIN_ROUTINE(Blur_2x) { BlurBlocks<2>(src, srcRowBytes, cache, dst, dstRowBytes, width, height); }
 TOVRIN_ROUTINE(Blur_3x) { Chosen().blur3x(src, srcRowBytes, cache, dst, dstRowBytes, width, height); }
 TOVRIN_ROUTINE(Blur_4x) { Chosen().blur4x(src, srcRowBytes, cache, dst, dstRowBytes, width, height); }
 

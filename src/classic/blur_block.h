@@ -10,13 +10,14 @@
 #include "frame/memory.h"
 #include "pixel/rgb555.h"
 
-// Built once per form, in names of its own (see edge/window.h).
-#ifndef TOVRIN_BLUR_FORM
-#define TOVRIN_BLUR_FORM plain_form
+// Built once per form, in names of its own (see edge/window.h); the
+// classic families' lanes share the name.
+#ifndef TOVRIN_CLASSIC_FORM
+#define TOVRIN_CLASSIC_FORM plain_form
 #endif
 
 namespace tovrin::blur {
-inline namespace TOVRIN_BLUR_FORM {
+inline namespace TOVRIN_CLASSIC_FORM {
 
 // One row of N pixels of a block at output column x of output row Y.
 template <int N>
@@ -128,5 +129,5 @@ inline bool RowsUnchanged(const RowPair& p, int32_t width) {
     return width > 0 && std::memcmp(p.row, p.cached, bytes) == 0 && std::memcmp(p.below, p.cachedBelow, bytes) == 0;
 }
 
-}  // inline namespace TOVRIN_BLUR_FORM
+}  // inline namespace TOVRIN_CLASSIC_FORM
 }  // namespace tovrin::blur

@@ -175,6 +175,39 @@ inline typename LanesOf<Lanes>::Px Interleave(typename LanesOf<Lanes>::Px left, 
     return __builtin_shufflevector(left, right, (J % 2 ? Lanes : 0) + Half * Lanes / 2 + J / 2 ...);
 }
 
+// Vector j of the run of N vectors' lanes laid out block by block: lane i of
+// vector k is pixel N * i + k of the run. Lanes are picked from two vectors
+// at a time: v0 and v1 first, then v2 (and v3) into the lanes left.
+template <int N, int J, typename V, size_t... M>
+inline V RunVector(const V (&v)[N], std::index_sequence<M...>) {
+    constexpr int L = kLanesIn<V>;
+    constexpr auto block = [](int m) { return (L * J + m) / N; };
+    constexpr auto pixel = [](int m) { return (L * J + m) % N; };
+    const V first = __builtin_shufflevector(v[0], v[N > 1 ? 1 : 0], (pixel(M) == 1 ? L + block(M) : block(M))...);
+    if constexpr (N == 2) {
+        return first;
+    } else if constexpr (N == 3) {
+        return __builtin_shufflevector(first, v[2], (pixel(M) == 2 ? L + block(M) : int(M))...);
+    } else {
+        const V second = __builtin_shufflevector(v[2], v[3], (pixel(M) == 3 ? L + block(M) : block(M))...);
+        return __builtin_shufflevector(first, second, (pixel(M) >= 2 ? L + int(M) : int(M))...);
+    }
+}
+
+template <int N, typename V, size_t... J>
+inline void PutRun(uint16_t* out, const V (&v)[N], std::index_sequence<J...>) {
+    const V run[N] = {RunVector<N, J>(v, std::make_index_sequence<kLanesIn<V>>{})...};
+    std::memcpy(out, run, sizeof run);
+}
+
+// The N vectors' lanes stored block by block from `out`: the output row of
+// N-pixel blocks drawn one a lane (used by the lanes of "Blur" and "Simple
+// Smoothing" too).
+template <int N, typename V>
+inline void PutRun(uint16_t* out, const V (&v)[N]) {
+    PutRun<N>(out, v, std::make_index_sequence<N>{});
+}
+
 // Interleaves left and right pixels into the 2 * Lanes pixels of one output
 // row and stores the first 2 * count of them.
 template <typename V>

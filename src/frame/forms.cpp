@@ -8,20 +8,20 @@ constexpr Forms kReference{Form::Reference,    Plain2xRow,         Plain3xRows_V
                            Plain4xRows_Vector, Plain5xRows_Vector, TwoXSaIRows_Vector,
                            SuperTwoXSaIRows_Vector, SuperEagleRows_Vector, Hq2xRows, Hq3xRows, Hq4xRows,
                            kHorizontalRows_Vector, kVerticalRows_Vector,
-                           Blur2xRows, Blur3xRows, Blur4xRows};
+                           Blur3xRows, Blur4xRows, SimpleSmoothing3xRows};
 
 constexpr Forms kVector{Form::Vector,       Plain2xRow_Vector,  Plain3xRows_Vector,
                         Plain4xRows_Vector, Plain5xRows_Vector, TwoXSaIRows_Vector,
                         SuperTwoXSaIRows_Vector, SuperEagleRows_Vector, Hq2xRows, Hq3xRows, Hq4xRows,
                         kHorizontalRows_Vector, kVerticalRows_Vector,
-                        Blur2xRows_Vector, Blur3xRows_Vector, Blur4xRows_Vector};
+                        Blur3xRows_Vector, Blur4xRows_Vector, SimpleSmoothing3xRows_Vector};
 
 #if defined(TOVRIN_MODULE_AVX2)
 constexpr Forms kAvx2{Form::Avx2,       Plain2xRow_Avx2,  Plain3xRows_Avx2,
                       Plain4xRows_Avx2, Plain5xRows_Avx2, TwoXSaIRows_Avx2,
                       SuperTwoXSaIRows_Avx2, SuperEagleRows_Avx2, Hq2xRows_Avx2, Hq3xRows_Avx2,
                       Hq4xRows_Avx2, kHorizontalRows_Avx2, kVerticalRows_Avx2,
-                      Blur2xRows_Avx2, Blur3xRows_Avx2, Blur4xRows_Avx2};
+                      Blur3xRows_Avx2, Blur4xRows_Avx2, SimpleSmoothing3xRows_Avx2};
 
 // The AVX2 form but for the edge-directed and HQ filters, whose rules need
 // more registers than AVX2 has.
@@ -29,7 +29,7 @@ constexpr Forms kAvx512{Form::Avx512,     Plain2xRow_Avx2,  Plain3xRows_Avx2,
                         Plain4xRows_Avx2, Plain5xRows_Avx2, TwoXSaIRows_Avx512,
                         SuperTwoXSaIRows_Avx512, SuperEagleRows_Avx512, Hq2xRows_Avx512, Hq3xRows_Avx512,
                         Hq4xRows_Avx512, kHorizontalRows_Avx2, kVerticalRows_Avx2,
-                        Blur2xRows_Avx2, Blur3xRows_Avx2, Blur4xRows_Avx2};
+                        Blur3xRows_Avx2, Blur4xRows_Avx2, SimpleSmoothing3xRows_Avx2};
 #endif
 
 const Forms& Widest() {

@@ -36,8 +36,10 @@ struct Forms {
     // The vector "Vertical" routines at 2x and 3x: shade (black, 25 %, 50 %,
     // 75 %) by magnification minus 2.
     const PictureProc (*vertical)[2];
-    // "Blur" at 2x, 3x and 4x: block by block, or groups of blocks in lanes.
-    PictureProc blur2x, blur3x, blur4x;
+    // "Blur" at 3x and 4x and "Simple Smoothing" at 3x: block by block, or
+    // groups of blocks in lanes. (Their 2x forms draw block by block in
+    // every form: see docs/forms.md.)
+    PictureProc blur3x, blur4x, smoothing3x;
 };
 
 // The forms in use.
@@ -73,18 +75,19 @@ void SuperTwoXSaIRows_Vector(const uint16_t* src, int32_t srcRowBytes, void* cac
 void SuperEagleRows_Vector(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
                            int32_t width, int32_t height);
 
-void Blur2xRows(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
-                int32_t width, int32_t height);
 void Blur3xRows(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
                 int32_t width, int32_t height);
 void Blur4xRows(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
                 int32_t width, int32_t height);
-void Blur2xRows_Vector(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
-                       int32_t width, int32_t height);
 void Blur3xRows_Vector(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
                        int32_t width, int32_t height);
 void Blur4xRows_Vector(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
                        int32_t width, int32_t height);
+
+void SimpleSmoothing3xRows(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst,
+                           int32_t dstRowBytes, int32_t width, int32_t height);
+void SimpleSmoothing3xRows_Vector(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst,
+                                  int32_t dstRowBytes, int32_t width, int32_t height);
 
 void Hq2xRows(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
               int32_t width, int32_t height);
@@ -124,12 +127,12 @@ void Hq3xRows_Avx512(const uint16_t* src, int32_t srcRowBytes, void* cache, uint
                      int32_t width, int32_t height);
 void Hq4xRows_Avx512(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
                      int32_t width, int32_t height);
-void Blur2xRows_Avx2(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
-                     int32_t width, int32_t height);
 void Blur3xRows_Avx2(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
                      int32_t width, int32_t height);
 void Blur4xRows_Avx2(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
                      int32_t width, int32_t height);
+void SimpleSmoothing3xRows_Avx2(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst,
+                                int32_t dstRowBytes, int32_t width, int32_t height);
 void TwoXSaIRows_Avx512(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
                         int32_t width, int32_t height);
 void SuperTwoXSaIRows_Avx512(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst,

@@ -1,7 +1,7 @@
-// "Blur" 2x to 4x, sixteen blocks a step with AVX2 (blur_lanes.h). Compiled
+// "Blur" 3x and 4x, sixteen blocks a step with AVX2 (blur_lanes.h). Compiled
 // for AVX2 on x86-64 only; chosen at load where the processor has it.
 #define TOVRIN_EDGE_FORM avx2_form
-#define TOVRIN_BLUR_FORM avx2_form
+#define TOVRIN_CLASSIC_FORM avx2_form
 #include "frame/forms.h"
 #include "vector/blur_lanes.h"
 
@@ -11,11 +11,6 @@ namespace {
 using Px16 = edge::LanesOf<16>::Px;
 
 }  // namespace
-
-void Blur2xRows_Avx2(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
-                     int32_t width, int32_t height) {
-    blur::BlurLanes<Px16, 2>(src, srcRowBytes, cache, dst, dstRowBytes, width, height);
-}
 
 void Blur3xRows_Avx2(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
                      int32_t width, int32_t height) {

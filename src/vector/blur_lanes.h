@@ -1,4 +1,4 @@
-// "Blur" 2x to 4x in lanes: each lane draws one block, every rule computed
+// "Blur" 3x and 4x in lanes: each lane draws one block, every rule computed
 // for all of them and the blocks' pixels then laid side by side in their
 // rows. A group of blocks that all changed is drawn so; a group where none
 // did is passed over; any other goes block by block through the reference
@@ -15,7 +15,7 @@
 #include "frame/memory.h"
 
 namespace tovrin::blur {
-inline namespace TOVRIN_BLUR_FORM {
+inline namespace TOVRIN_CLASSIC_FORM {
 
 // The 3x means in lanes, one channel at a time: the weighted sum in 36ths
 // with 18 to round is at most 36 * 31 + 18, and a quarter of it divided by 9
@@ -48,35 +48,9 @@ inline V Mean36(const Channels<V>& w5, const Channels<V>& w6, const Channels<V>&
     return out;
 }
 
-// Vector j of the run of N vectors' lanes laid out block by block: lane i of
-// vector k is pixel N * i + k of the run. Lanes are picked from two vectors
-// at a time: v0 and v1 first, then v2 (and v3) into the lanes left.
-template <int N, int J, typename V, size_t... M>
-inline V RunVector(const V (&v)[N], std::index_sequence<M...>) {
-    constexpr int L = edge::kLanesIn<V>;
-    constexpr auto block = [](int m) { return (L * J + m) / N; };
-    constexpr auto pixel = [](int m) { return (L * J + m) % N; };
-    const V first = __builtin_shufflevector(v[0], v[N > 1 ? 1 : 0], (pixel(M) == 1 ? L + block(M) : block(M))...);
-    if constexpr (N == 2) {
-        return first;
-    } else if constexpr (N == 3) {
-        return __builtin_shufflevector(first, v[2], (pixel(M) == 2 ? L + block(M) : int(M))...);
-    } else {
-        const V second = __builtin_shufflevector(v[2], v[3], (pixel(M) == 3 ? L + block(M) : block(M))...);
-        return __builtin_shufflevector(first, second, (pixel(M) >= 2 ? L + int(M) : int(M))...);
-    }
-}
-
-template <int N, typename V, size_t... J>
-inline void PutRun(uint16_t* out, const V (&v)[N], std::index_sequence<J...>) {
-    const V run[N] = {RunVector<N, J>(v, std::make_index_sequence<edge::kLanesIn<V>>{})...};
-    std::memcpy(out, run, sizeof run);
-}
-
 template <int N, typename V>
 inline void PutRows(uint16_t* dst, int32_t dstRowBytes, int32_t x, int32_t y, const V (&rows)[N][N]) {
-    for (int r = 0; r < N; ++r)
-        PutRun<N>(RowAt(dst, dstRowBytes, N * y + r) + N * x, rows[r], std::make_index_sequence<N>{});
+    for (int r = 0; r < N; ++r) edge::detail::PutRun<N>(RowAt(dst, dstRowBytes, N * y + r) + N * x, rows[r]);
 }
 
 // The blocks of source pixels x to x + lanes - 1 of row y.
@@ -87,11 +61,8 @@ inline void DrawGroup(uint16_t* dst, int32_t dstRowBytes, int32_t x, int32_t y, 
     using edge::Avg4;
     using edge::Eq;
     using edge::Select;
-    if constexpr (N == 2) {
-        const Px flat = Eq(w5, w6) & Eq(w5, w8) & Eq(w5, w9);
-        PutRows<2>(dst, dstRowBytes, x, y,
-                   {{w5, Avg(w5, w6)}, {Avg(w5, w8), Select(flat, w5, Avg4(w5, w6, w8, w9))}});
-    } else if constexpr (N == 3) {
+    static_assert(N == 3 || N == 4, "at 2x the reference walk draws (see docs/forms.md)");
+    if constexpr (N == 3) {
         const Channels<V> s5 = Split(w5), s6 = Split(w6), s8 = Split(w8), s9 = Split(w9);
         PutRows<3>(dst, dstRowBytes, x, y,
                    {{w5, Mean36<24, 12, 0, 0>(s5, s6, s8, s9), Mean36<12, 24, 0, 0>(s5, s6, s8, s9)},
@@ -146,5 +117,5 @@ void BlurLanes(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* 
     }
 }
 
-}  // inline namespace TOVRIN_BLUR_FORM
+}  // inline namespace TOVRIN_CLASSIC_FORM
 }  // namespace tovrin::blur
