@@ -143,6 +143,48 @@ constexpr Size kSizes[] = {
     {200, 4, 48, 32}, {328, 6, 0, 0},  {12, 4, 0, 0}, {100, 6, 16, 16}, {260, 4, 0, 0},
 };
 
+// The destinations and caches of a routine drawn in one form and in its
+// twin, side by side.
+struct TwinBuffers {
+    Dest fromForm, fromTwin;
+    Cache formCache, twinCache;
+    TwinBuffers(const FormRoutine& r, const Size& size, const Source& src)
+        : fromForm(size.width * r.scale, size.height * r.scale, DestRowBytes(r, size)),
+          fromTwin(size.width * r.scale, size.height * r.scale, DestRowBytes(r, size)),
+          formCache(HostCacheBytes(size.width, size.height, src.rowBytes())),
+          twinCache(HostCacheBytes(size.width, size.height, src.rowBytes())) {}
+    static int DestRowBytes(const FormRoutine& r, const Size& size) {
+        return size.dstPad ? 2 * size.width * r.scale + size.dstPad : 0;
+    }
+
+    // One frame in both, each from its own cache: the same pixels written,
+    // the same caches, every guard intact.
+    testing::AssertionResult DrawSame(const FormRoutine& r, Form form, const Source& src) {
+        fromForm.Reset();
+        fromTwin.Reset();
+        {
+            const ScopedForm scoped(form);
+            Draw(r.routine, src, formCache, fromForm);
+        }
+        {
+            const ScopedForm scoped(r.twin);
+            Draw(r.routine, src, twinCache, fromTwin);
+        }
+        if (testing::AssertionResult same = SameDrawing(fromForm, fromTwin); !same) return same;
+        const std::vector<uint8_t> got = formCache.Bytes(), want = twinCache.Bytes();
+        for (size_t i = 0; i < want.size(); ++i)
+            if (got[i] != want[i])
+                return testing::AssertionFailure() << "cache byte " << i << ": " << int(got[i]) << ", twin "
+                                                   << int(want[i]);
+        return formCache.GuardsIntact();
+    }
+};
+
+std::string Where(const FormRoutine& r, Form form, const Size& size, int frame) {
+    return std::string(r.name) + " " + FormName(form) + ", " + std::to_string(size.width) + "x" +
+           std::to_string(size.height) + ", frame " + std::to_string(frame);
+}
+
 // Draws the sequence with `form` and with the routine's twin form, from
 // invalidated caches, and compares every frame's writes and caches.
 void CompareWithTwin(const FormRoutine& r, Form form) {
@@ -150,29 +192,10 @@ void CompareWithTwin(const FormRoutine& r, Form form) {
         Source src(size.width, size.height, size.srcPad ? 2 * size.width + size.srcPad : 0);
         std::mt19937 rng(static_cast<uint32_t>(size.width * 131 + size.height));
         src.FillRandom(rng());
-        const int dstRowBytes = size.dstPad ? 2 * size.width * r.scale + size.dstPad : 0;
-        Dest fromForm(size.width * r.scale, size.height * r.scale, dstRowBytes);
-        Dest fromTwin(size.width * r.scale, size.height * r.scale, dstRowBytes);
-        const size_t cacheBytes = HostCacheBytes(size.width, size.height, src.rowBytes());
-        Cache formCache(cacheBytes), twinCache(cacheBytes);
+        TwinBuffers twins(r, size, src);
         for (int frame = -1; frame < static_cast<int>(std::size(kSequence)); ++frame) {
             if (frame >= 0) Apply(kSequence[frame], src, rng);
-            fromForm.Reset();
-            fromTwin.Reset();
-            {
-                const ScopedForm scoped(form);
-                Draw(r.routine, src, formCache, fromForm);
-            }
-            {
-                const ScopedForm scoped(r.twin);
-                Draw(r.routine, src, twinCache, fromTwin);
-            }
-            const std::string where = std::string(r.name) + " " + FormName(form) + ", " +
-                                      std::to_string(size.width) + "x" + std::to_string(size.height) + ", frame " +
-                                      std::to_string(frame);
-            ASSERT_TRUE(SameDrawing(fromForm, fromTwin)) << where;
-            ASSERT_EQ(formCache.Bytes(), twinCache.Bytes()) << where;
-            ASSERT_TRUE(formCache.GuardsIntact()) << where;
+            ASSERT_TRUE(twins.DrawSame(r, form, src)) << Where(r, form, size, frame);
         }
     }
 }
@@ -189,38 +212,18 @@ void CompareFromDisturbedCaches(const FormRoutine& r, Form form) {
         Source src(size.width, size.height, size.srcPad ? 2 * size.width + size.srcPad : 0);
         std::mt19937 rng(static_cast<uint32_t>(size.width * 7 + r.scale));
         src.FillRandom(rng(), 3);
-        const int dstRowBytes = size.dstPad ? 2 * size.width * r.scale + size.dstPad : 0;
-        Dest fromForm(size.width * r.scale, size.height * r.scale, dstRowBytes);
-        Dest fromTwin(size.width * r.scale, size.height * r.scale, dstRowBytes);
-        const size_t cacheBytes = HostCacheBytes(size.width, size.height, src.rowBytes());
-        Cache formCache(cacheBytes), twinCache(cacheBytes);
+        TwinBuffers twins(r, size, src);
+        const size_t entries = twins.formCache.extent() / 2;
         for (int frame = 0; frame < 40; ++frame) {
             if (frame > 0) {
                 Apply(frame % 3 == 0 ? Change::FewColours : Change::FewPixels, src, rng);
-                auto* entries = static_cast<uint16_t*>(formCache.data());
-                const size_t count = cacheBytes / 2;
-                for (size_t k = 0; k < count / 16; ++k) {
-                    uint16_t& entry = entries[rng() % count];
-                    entry = rng() % 2 ? static_cast<uint16_t>(rng()) : src.at(int(rng() % unsigned(size.width)), 0);
-                }
-                std::memcpy(twinCache.data(), formCache.data(), cacheBytes);
+                auto* entry = static_cast<uint16_t*>(twins.formCache.data());
+                for (size_t k = 0; k < entries / 16; ++k)
+                    entry[rng() % entries] =
+                        rng() % 2 ? static_cast<uint16_t>(rng()) : src.at(int(rng() % unsigned(size.width)), 0);
+                std::memcpy(twins.twinCache.data(), twins.formCache.data(), twins.formCache.extent());
             }
-            fromForm.Reset();
-            fromTwin.Reset();
-            {
-                const ScopedForm scoped(form);
-                Draw(r.routine, src, formCache, fromForm);
-            }
-            {
-                const ScopedForm scoped(r.twin);
-                Draw(r.routine, src, twinCache, fromTwin);
-            }
-            const std::string where = std::string(r.name) + " " + FormName(form) + ", " +
-                                      std::to_string(size.width) + "x" + std::to_string(size.height) + ", frame " +
-                                      std::to_string(frame);
-            ASSERT_TRUE(SameDrawing(fromForm, fromTwin)) << where;
-            ASSERT_EQ(formCache.Bytes(), twinCache.Bytes()) << where;
-            ASSERT_TRUE(formCache.GuardsIntact()) << where;
+            ASSERT_TRUE(twins.DrawSame(r, form, src)) << Where(r, form, size, frame);
         }
     }
 }
