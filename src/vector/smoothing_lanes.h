@@ -1,15 +1,15 @@
-// "Simple Smoothing" 3x in lanes: each lane tests and draws one
-// block. The walk's tests are the reference walk's (classic/
-// smoothing_block.h), made for a group of blocks at once: a block's tests
-// read its own entries and the next block's, which no earlier block of the
-// group writes, and what it carries from the blocks before it (the
-// countdown after a changed right neighbour, the diagonal changes on its
-// left) comes from the lanes before it, or from the walk for the first. A
-// group whose blocks all redraw is drawn in lanes and takes its entries at
-// once; a group where none does is passed over; any other goes block by
-// block through the reference step. The first and last blocks of a row,
-// which read the ring around the picture, always do. For any lane count;
-// each form includes it with its names defined first (see edge/window.h).
+// "Simple Smoothing" 3x in lanes: each lane tests and draws one block. The
+// walk's tests are the reference walk's (classic/smoothing_block.h), made
+// for a group of blocks at once: a block's tests read its own entries and
+// the next block's, which no earlier block of the group writes, and what it
+// carries from the blocks before it (the countdown after a changed right
+// neighbour, the diagonal changes on its left) comes from the lanes before
+// it, or from the walk for the first. A group whose blocks all redraw is
+// drawn in lanes and takes its entries at once; a group where none does is
+// passed over; any other goes block by block through the reference step.
+// The first and last blocks of a row, which read the ring around the
+// picture, always do. For any lane count; each form includes it with its
+// names defined first (see edge/window.h).
 #pragma once
 
 #include <cstring>
@@ -87,14 +87,13 @@ void SmoothingLanes(const uint16_t* src, int32_t srcRowBytes, void* cache, uint1
             const V counted = rightChanged | ShiftUp<1>(rightChanged, V{}, lanes) |
                               ShiftUp<2>(rightChanged, V{}, lanes) |
                               reinterpret_cast<V>(index < static_cast<uint16_t>(walk.counter > 0 ? walk.counter : 0));
-            V draw = counted | upChanged | downChanged | Ne(w4, load(c.left + i));
-            {
-                const V upLeft = ShiftUp<1>(upChanged, walk.upLeftChanged ? ~V{} : V{}, lanes);
-                const V downLeft = ShiftUp<1>(downChanged, walk.downLeftChanged ? ~V{} : V{}, lanes);
-                const V upRight = Ne(load(r.up + x + 1), load(c.above + i + 1));
-                const V downRight = Ne(load(r.down + x + 1), load(c.below + i + 1));
-                draw |= Ne(w2, w8) & Ne(w4, w6) & (upLeft | downLeft | upRight | downRight);
-            }
+            // The diagonal changes count for blocks that use the corner rules.
+            const V upLeft = ShiftUp<1>(upChanged, walk.upLeftChanged ? ~V{} : V{}, lanes);
+            const V downLeft = ShiftUp<1>(downChanged, walk.downLeftChanged ? ~V{} : V{}, lanes);
+            const V upRight = Ne(load(r.up + x + 1), load(c.above + i + 1));
+            const V downRight = Ne(load(r.down + x + 1), load(c.below + i + 1));
+            const V draw = counted | upChanged | downChanged | Ne(w4, load(c.left + i)) |
+                           (Ne(w2, w8) & Ne(w4, w6) & (upLeft | downLeft | upRight | downRight));
             if (edge::detail::NoLane(draw)) {
                 // Nothing redrawn: the countdown is spent, only the diagonals carry.
             } else if (!edge::detail::EveryLane(draw)) {
