@@ -2,8 +2,6 @@
 // in its top-left corner towards its right, lower and lower-right
 // neighbours, so neighbouring blocks join without steps. At 1x a one-tap
 // smoothing with the pixel before. No scanlines: every output row is drawn.
-#include <cstring>
-
 #include "classic/blur_block.h"
 #include "frame/forms.h"
 #include "frame/memory.h"

@@ -9,28 +9,23 @@
 #include "frame/forms.h"
 
 namespace tovrin {
-namespace {
-
-using Px16 = edge::LanesOf<16>::Px;
-
-}  // namespace
 
 void TwoXSaIRows_Avx2(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
                       int32_t width, int32_t height) {
     (void)cache;
-    edge::Scale2x<Px16, edge::TwoXSaIBlock<Px16>>(src, srcRowBytes, dst, dstRowBytes, width, height);
+    edge::Scale2x<edge::Px16, edge::TwoXSaIBlock<edge::Px16>>(src, srcRowBytes, dst, dstRowBytes, width, height);
 }
 
 void SuperTwoXSaIRows_Avx2(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst,
                            int32_t dstRowBytes, int32_t width, int32_t height) {
     (void)cache;
-    edge::Scale2x<Px16, edge::SuperTwoXSaIBlock<Px16>>(src, srcRowBytes, dst, dstRowBytes, width, height);
+    edge::Scale2x<edge::Px16, edge::SuperTwoXSaIBlock<edge::Px16>>(src, srcRowBytes, dst, dstRowBytes, width, height);
 }
 
 void SuperEagleRows_Avx2(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
                          int32_t width, int32_t height) {
     (void)cache;
-    edge::Scale2x<Px16, edge::SuperEagleBlock<Px16>>(src, srcRowBytes, dst, dstRowBytes, width, height);
+    edge::Scale2x<edge::Px16, edge::SuperEagleBlock<edge::Px16>>(src, srcRowBytes, dst, dstRowBytes, width, height);
 }
 
 }  // namespace tovrin

@@ -47,6 +47,8 @@ struct LanesOf {
 
 inline constexpr int kLanes = 8;
 using Px = LanesOf<kLanes>::Px;
+// The sixteen lanes of the forms built for AVX2 and wider.
+using Px16 = LanesOf<16>::Px;
 
 // The lane count of a pixel vector.
 template <typename V>
@@ -134,9 +136,6 @@ inline V ByCase(const Diagonals<V>& d, V onMain, V onAnti, V onCrossed, V otherw
 
 namespace detail {
 
-// True when each of the centre blocks is one colour with bit 15 clear.
-// Every rule turns such a block into four pixels of its colour; flat areas
-// are common in real pictures, so they skip the rules.
 // Whether every lane of a mask is set, and whether none is.
 template <typename V>
 inline bool EveryLane(V mask) {
@@ -155,6 +154,9 @@ inline bool NoLane(V mask) {
     return any == 0;
 }
 
+// True when each of the centre blocks is one colour with bit 15 clear.
+// Every rule turns such a block into four pixels of its colour; flat areas
+// are common in real pictures, so they skip the rules.
 template <typename V>
 inline bool AllFlat(const Window<V>& w) {
     return EveryLane(Eq(w.F, w.G) & Eq(w.F, w.J) & Eq(w.F, w.K) & Eq(w.F & 0x8000, V{}));
@@ -180,10 +182,11 @@ inline typename LanesOf<Lanes>::Px Interleave(typename LanesOf<Lanes>::Px left, 
 // at a time: v0 and v1 first, then v2 (and v3) into the lanes left.
 template <int N, int J, typename V, size_t... M>
 inline V RunVector(const V (&v)[N], std::index_sequence<M...>) {
+    static_assert(N >= 2 && N <= 4);
     constexpr int L = kLanesIn<V>;
     constexpr auto block = [](int m) { return (L * J + m) / N; };
     constexpr auto pixel = [](int m) { return (L * J + m) % N; };
-    const V first = __builtin_shufflevector(v[0], v[N > 1 ? 1 : 0], (pixel(M) == 1 ? L + block(M) : block(M))...);
+    const V first = __builtin_shufflevector(v[0], v[1], (pixel(M) == 1 ? L + block(M) : block(M))...);
     if constexpr (N == 2) {
         return first;
     } else if constexpr (N == 3) {

@@ -6,20 +6,15 @@
 #include "vector/blur_lanes.h"
 
 namespace tovrin {
-namespace {
-
-using Px16 = edge::LanesOf<16>::Px;
-
-}  // namespace
 
 void Blur3xRows_Avx2(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
                      int32_t width, int32_t height) {
-    blur::BlurLanes<Px16, 3>(src, srcRowBytes, cache, dst, dstRowBytes, width, height);
+    blur::BlurLanes<edge::Px16, 3>(src, srcRowBytes, cache, dst, dstRowBytes, width, height);
 }
 
 void Blur4xRows_Avx2(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst, int32_t dstRowBytes,
                      int32_t width, int32_t height) {
-    blur::BlurLanes<Px16, 4>(src, srcRowBytes, cache, dst, dstRowBytes, width, height);
+    blur::BlurLanes<edge::Px16, 4>(src, srcRowBytes, cache, dst, dstRowBytes, width, height);
 }
 
 }  // namespace tovrin

@@ -7,15 +7,10 @@
 #include "vector/smoothing_lanes.h"
 
 namespace tovrin {
-namespace {
-
-using Px16 = edge::LanesOf<16>::Px;
-
-}  // namespace
 
 void SimpleSmoothing3xRows_Avx2(const uint16_t* src, int32_t srcRowBytes, void* cache, uint16_t* dst,
                                 int32_t dstRowBytes, int32_t width, int32_t height) {
-    smoothing::SmoothingLanes<Px16, 3>(src, srcRowBytes, cache, dst, dstRowBytes, width, height);
+    smoothing::SmoothingLanes<edge::Px16, 3>(src, srcRowBytes, cache, dst, dstRowBytes, width, height);
 }
 
 }  // namespace tovrin
