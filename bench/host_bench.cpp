@@ -11,10 +11,14 @@
 //
 //   Host/<entry>/<size>/<format>/<frame>     unchanged, sprite or full
 //   HostThreads/<entry>                      640x480 full frames, one thread
-//                                            against two (wall time)
-//   HostThreads/memcpy                       the machine's own ceiling: a
+//                                            against two (wall time), and
+//                                            in the same iterations the raw
+//                                            routine over the frame against
+//                                            its two halves on two threads
+//   HostThreads/memcpy, HostThreads/vector   the machine's own ceilings: a
 //                                            copy of a 1280x960 XRGB8888
-//                                            picture, whole on one thread
+//                                            picture, and a loop of vector
+//                                            arithmetic, whole on one thread
 //                                            against in halves on two
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -22,8 +26,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -114,7 +121,7 @@ enum Kind { kUnchanged, kSprite, kFull };
 // The CSV output wants the same counters in every run of the file.
 void ZeroCounters(benchmark::State& state) {
     for (const char* name : {"raw_us", "scaler_us", "own_us", "floor_us", "own_per_floor", "one_thread_ms",
-                             "two_threads_ms", "speedup", "loadavg"})
+                             "two_threads_ms", "speedup", "routine_speedup", "loadavg"})
         state.counters[name] = 0;
 }
 
@@ -187,8 +194,64 @@ void RegisterHost() {
                 }
 }
 
-// Full 640 x 480 frames through a Scaler on one thread and one on two,
-// alternately; wall time, as the work is spread over threads.
+// A second thread that is handed work while it waits spinning, so that
+// handing it over costs nothing: what two threads gain on the work itself,
+// with no pool around it. Between rounds it sleeps, so that it takes no
+// processor from the Scaler's threads measured beside it.
+class Helper {
+public:
+    Helper() : thread_([this] { Loop(); }) {}
+    ~Helper() {
+        {
+            const std::lock_guard<std::mutex> guard(lock_);
+            state_ = kStop;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    // Runs `first` here and `second` on the helper; returns the wall time
+    // from the hand-over until both are done.
+    template <typename First>
+    double Both(First first, const std::function<void()>& second) {
+        {
+            const std::lock_guard<std::mutex> guard(lock_);
+            state_ = kArmed;
+        }
+        wake_.notify_one();
+        while (state_.load(std::memory_order_acquire) != kSpinning) {
+        }
+        job_ = &second;
+        const double t = WallSeconds();
+        state_.store(kWork, std::memory_order_release);
+        first();
+        while (state_.load(std::memory_order_acquire) != kIdle) {
+        }
+        return WallSeconds() - t;
+    }
+
+private:
+    enum State { kIdle, kArmed, kSpinning, kWork, kStop };
+    void Loop() {
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(lock_);
+                wake_.wait(lock, [&] { return state_ != kIdle; });
+                if (state_ == kStop) return;
+                state_.store(kSpinning, std::memory_order_release);
+            }
+            while (state_.load(std::memory_order_acquire) != kWork) {
+            }
+            (*job_)();
+            state_.store(kIdle, std::memory_order_release);
+        }
+    }
+    const std::function<void()>* job_ = nullptr;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::atomic<State> state_{kIdle};
+    std::thread thread_;
+};
+
 // Mean times of one thread and of two, their ratio and the load beside it.
 void ThreadCounters(benchmark::State& state, double oneTime, double twoTime) {
     const double n = double(state.iterations());
@@ -201,6 +264,13 @@ void ThreadCounters(benchmark::State& state, double oneTime, double twoTime) {
     state.counters["loadavg"] = load;
 }
 
+// Full 640 x 480 frames through a Scaler on one thread and one on two,
+// alternately; wall time, as the work is spread over threads. Beside them,
+// in the same iterations, so that they meet the same machine: the raw
+// routine over the frame on one thread and over its halves on two. The
+// processors of a virtual machine may share one core's vector units, and a
+// routine bound by them gains much less than two: the Scaler cannot gain
+// more than its routine does, less what it adds that does not divide.
 void HostThreads(benchmark::State& state, const char* name) {
     const tovrin::Entry entry = Lib().find(name, 0);
     Scene scene(640, 480);
@@ -208,8 +278,13 @@ void HostThreads(benchmark::State& state, const char* name) {
     std::vector<uint32_t> in(scene.frame.size());
     std::vector<uint32_t> outOne(size_t(640 * entry.scale) * size_t(480 * entry.scale)), outTwo(outOne.size());
     const std::ptrdiff_t outRow = std::ptrdiff_t(640) * entry.scale * 4;
+    RawHost whole(entry, 640, 480), top(entry, 640, 240), bottom(entry, 640, 240);
+    const auto half = std::ptrdiff_t(640) * 240;
+    std::vector<uint16_t> topFrame(static_cast<size_t>(half)), bottomFrame(static_cast<size_t>(half));
+    Helper helper;
+    const std::function<void()> drawBottom = [&] { bottom.Draw(); };
     int step = 0;
-    double oneTime = 0, twoTime = 0;
+    double oneTime = 0, twoTime = 0, wholeTime = 0, halvesTime = 0;
     for (auto _ : state) {
         scene.Everything(++step % 2);
         // The frame is made again before each draw, as a host makes it just
@@ -224,6 +299,33 @@ void HostThreads(benchmark::State& state, const char* name) {
         const double twoFrame = time(two, outTwo);
         twoTime += twoFrame;
         state.SetIterationTime(twoFrame);
+        // Every frame differs from the one before, in the halves as well.
+        whole.Load(scene.frame);
+        std::copy(scene.frame.begin(), scene.frame.begin() + half, topFrame.begin());
+        std::copy(scene.frame.begin() + half, scene.frame.end(), bottomFrame.begin());
+        top.Load(topFrame);
+        bottom.Load(bottomFrame);
+        const double t = WallSeconds();
+        whole.Draw();
+        wholeTime += WallSeconds() - t;
+        halvesTime += helper.Both([&] { top.Draw(); }, drawBottom);
+    }
+    ThreadCounters(state, oneTime, twoTime);
+    state.counters["routine_speedup"] = wholeTime / halvesTime;
+}
+
+// Work whole on one thread against in halves on two, the second the helper.
+void TwoThreadCeiling(benchmark::State& state, const std::function<void()>& whole, const std::function<void()>& first,
+                      const std::function<void()>& second) {
+    Helper helper;
+    double oneTime = 0, twoTime = 0;
+    for (auto _ : state) {
+        const double t = WallSeconds();
+        whole();
+        oneTime += WallSeconds() - t;
+        const double both = helper.Both(first, second);
+        twoTime += both;
+        state.SetIterationTime(both);
     }
     ThreadCounters(state, oneTime, twoTime);
 }
@@ -233,40 +335,30 @@ void HostThreads(benchmark::State& state, const char* name) {
 void HostThreadsMemcpy(benchmark::State& state) {
     const size_t size = size_t(1280) * 960 * 4, half = size / 2;
     std::vector<uint8_t> from(size, 1), to(size);
-    // A helper thread that waits spinning, so that waking it costs nothing.
-    std::atomic<int> round{0}, done{0};
-    std::thread other([&] {
-        for (int seen = 0;;) {
-            int r;
-            while ((r = round.load(std::memory_order_acquire)) == seen) {
+    const auto copy = [&](size_t from_, size_t to_) {
+        std::memcpy(to.data() + from_, from.data() + from_, to_ - from_);
+        benchmark::DoNotOptimize(to.data());
+    };
+    TwoThreadCeiling(
+        state, [&] { copy(0, size); }, [&] { copy(0, half); }, [&] { copy(half, size); });
+}
+
+// What two threads gain on vector arithmetic alone: eight independent
+// chains of 16-bit multiplies and adds, as the filters' lanes run them.
+void HostThreadsVector(benchmark::State& state) {
+    typedef uint16_t Lanes __attribute__((vector_size(16)));
+    const auto work = [](int rounds) {
+        Lanes v[8];
+        for (int i = 0; i < 8; ++i) v[i] = Lanes{} + uint16_t(i);
+        for (int n = 0; n < rounds; ++n)
+            for (auto& x : v) {
+                x = x * uint16_t(3) + uint16_t(5);
+                benchmark::DoNotOptimize(x);
             }
-            if (r < 0) return;
-            seen = r;
-            std::memcpy(to.data() + half, from.data() + half, size - half);
-            done.store(r, std::memory_order_release);
-        }
-    });
-    double oneTime = 0, twoTime = 0;
-    int r = 0;
-    for (auto _ : state) {
-        double t = WallSeconds();
-        std::memcpy(to.data(), from.data(), size);
-        double u = WallSeconds();
-        oneTime += u - t;
-        benchmark::DoNotOptimize(to.data());
-        t = WallSeconds();
-        round.store(++r, std::memory_order_release);
-        std::memcpy(to.data(), from.data(), half);
-        while (done.load(std::memory_order_acquire) != r) {
-        }
-        u = WallSeconds();
-        twoTime += u - t;
-        benchmark::DoNotOptimize(to.data());
-        state.SetIterationTime(u - t);
-    }
-    round.store(-1, std::memory_order_release);
-    other.join();
-    ThreadCounters(state, oneTime, twoTime);
+    };
+    constexpr int kRounds = 400000;
+    TwoThreadCeiling(
+        state, [&] { work(kRounds); }, [&] { work(kRounds / 2); }, [&] { work(kRounds / 2); });
 }
 
 void RegisterThreads() {
@@ -274,6 +366,7 @@ void RegisterThreads() {
         benchmark::RegisterBenchmark((std::string("HostThreads/") + entry).c_str(), HostThreads, entry)
             ->UseManualTime();
     benchmark::RegisterBenchmark("HostThreads/memcpy", HostThreadsMemcpy)->UseManualTime();
+    benchmark::RegisterBenchmark("HostThreads/vector", HostThreadsVector)->UseManualTime();
 }
 
 const bool kRegistered = (RegisterHost(), RegisterThreads(), true);
