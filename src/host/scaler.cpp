@@ -57,6 +57,11 @@ constexpr int kIntakeRows = 32;
 
 // Output rows are reported in strips of this many source rows.
 constexpr int kStripRows = 16;
+// With the Scaler's own threads, a band's output is written out in pieces
+// of this many source rows, so that a thread that is done with its own band
+// takes on another's: a processor slower than the other, or woken later, is
+// not waited for as long.
+constexpr int kPieceRows = 8;
 
 struct AlignedDelete {
     void operator()(uint8_t* p) const { ::operator delete[](p, std::align_val_t{16}); }
@@ -257,6 +262,13 @@ struct Band {
     }
 };
 
+// How far the Scaler's threads are with one band's frame: whether its
+// routine is done, and the pieces of its output taken to be written out.
+struct Progress {
+    std::atomic<bool> drawn{false};
+    std::atomic<int> taken{0};
+};
+
 std::vector<Band> Partition(const Geometry& g, int threads) {
     const int n = std::clamp(threads, 1, std::max(1, g.paddedHeight / kMinBandRows));
     std::vector<Band> bands(static_cast<size_t>(n));
@@ -284,6 +296,7 @@ struct Layout {
     Geometry g;
     Source source, alphaSource;
     std::vector<Band> bands;
+    std::unique_ptr<Progress[]> progress;  // one per band
     bool alphaAllocated = false;
     // The last frame as it came, in its format (for RGB555 the source is
     // that copy): a row equal to its copy is not converted again. Kept from
@@ -326,6 +339,7 @@ struct Layout {
         cacheRowBytes = host::CacheRowBytesOf(entry, size_t(g.paddedWidth), size_t(g.srcRowBytes));
         source.Allocate(g);
         bands = Partition(g, threads);
+        progress = std::make_unique<Progress[]>(bands.size());
         for (Band& b : bands) {
             b.colour.Allocate(CacheBytesFor(entry, g, b), DestBytesFor(g, b));
             b.colour.Invalidate();
@@ -467,8 +481,15 @@ struct Scaler::State {
     struct Intake;
     bool TakeRows(const Intake& in, int first, int last);
     host::Workers* Pool();  // the Scaler's threads, started when first needed
-    void DrawBand(int index);
-    void CopyBand(const Band& b);  // the band's rows of the output, whole
+    void DrawBand(int index);  // the routine, then the band's output
+    void DrawRoutine(Band& b);
+    // The output of source rows [first, last) of a band whose routine is
+    // done: found, counted, marked again and written out.
+    void WriteOut(const Band& b, int first, int last);
+    void CopyRows(const Band& b, int first, int last);  // the output rows, whole
+    // One thread's part of a frame drawn by the Scaler's threads: its band,
+    // then pieces of the others' output as their routines are done.
+    void DrawShared(int index);
     FrameReport End();
 };
 
@@ -712,7 +733,11 @@ void Scaler::State::Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelForm
             }
         }
     }
-    for (Band& b : L.bands) b.drawn = false;
+    for (size_t i = 0; i < L.bands.size(); ++i) {
+        L.bands[i].drawn = false;
+        L.progress[i].drawn.store(false, std::memory_order_relaxed);
+        L.progress[i].taken.store(0, std::memory_order_relaxed);
+    }
     mayWrite = anyChanged || all || reach.everywhere || reach.leadColumns > 0 || reach.trailColumns > 0 ||
                reach.lastRow;
     fixedWrites = reach.fixed && !active && L.fixedKnown;
@@ -737,14 +762,36 @@ void Scaler::State::Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelForm
 }
 
 void Scaler::State::DrawBand(int index) {
+    Band& b = layout->bands[size_t(index)];
+    DrawRoutine(b);
+    WriteOut(b, b.first, b.last);
+}
+
+void Scaler::State::DrawShared(int index) {
+    Layout& L = *layout;
+    const int n = int(L.bands.size());
+    DrawRoutine(L.bands[size_t(index)]);
+    L.progress[index].drawn.store(true, std::memory_order_release);
+    // Its own band first, while the others' routines run.
+    for (int k = 0; k < n; ++k) {
+        const int i = (index + k) % n;
+        Progress& p = L.progress[i];
+        while (!p.drawn.load(std::memory_order_acquire)) host::Pause();
+        const Band& b = L.bands[size_t(i)];
+        const int pieces = (b.last - b.first + kPieceRows - 1) / kPieceRows;
+        for (int piece = p.taken.fetch_add(1, std::memory_order_relaxed); piece < pieces;
+             piece = p.taken.fetch_add(1, std::memory_order_relaxed)) {
+            const int first = b.first + piece * kPieceRows;
+            WriteOut(b, first, std::min(b.last, first + kPieceRows));
+        }
+    }
+}
+
+void Scaler::State::DrawRoutine(Band& b) {
     Layout& L = *layout;
     const Geometry& G = L.g;
-    Band& b = L.bands[size_t(index)];
     b.drawn = true;
-    if (!mayWrite) {
-        if (haveOutput && wholeOutput) CopyBand(b);
-        return;
-    }
+    if (!mayWrite) return;
     const int rows = b.bottom - b.top;
     const Entry& e = config.entry;
     const uint16_t* src = L.source.Row(G, b.top);
@@ -775,12 +822,20 @@ void Scaler::State::DrawBand(int index) {
     if (alphaActive)
         config.alphaEntry.routine(L.alphaSource.Row(G, b.top), G.srcRowBytes, b.alpha.cache.get(),
                                   reinterpret_cast<uint16_t*>(b.alpha.dest.get()), G.dstRowBytes, G.paddedWidth, rows);
+}
 
+void Scaler::State::WriteOut(const Band& b, int first, int last) {
+    Layout& L = *layout;
+    const Geometry& G = L.g;
+    if (!mayWrite) {
+        if (haveOutput && wholeOutput) CopyRows(b, first, last);
+        return;
+    }
     const int outW = G.outWidth(), outH = G.outHeight(), columns = G.paddedWidth * G.scale;
     if (fixedWrites) {
         host::OutRow out;
         if (haveOutput) out.format = output.format;
-        for (int y = b.first * G.scale; y < std::min(b.last * G.scale, outH); ++y) {
+        for (int y = first * G.scale; y < std::min(last * G.scale, outH); ++y) {
             const host::RowStat& stat = L.stats[size_t(y)] = L.fixed[size_t(y)];
             // A whole output gets the rows the routine leaves alone too.
             if (!haveOutput || (stat.last < 0 && !wholeOutput)) continue;
@@ -803,9 +858,9 @@ void Scaler::State::DrawBand(int index) {
     // The scanned rows of this band, or every row when the output is
     // written whole; most rows of a frame that changed a little are neither.
     const bool everyRow = haveOutput && wholeOutput;
-    auto next = std::lower_bound(L.scannedRows.begin(), L.scannedRows.end(), b.first);
-    for (int row = everyRow ? b.first : (next == L.scannedRows.end() ? b.last : *next); row < b.last;
-         row = everyRow ? row + 1 : (++next == L.scannedRows.end() ? b.last : *next)) {
+    auto next = std::lower_bound(L.scannedRows.begin(), L.scannedRows.end(), first);
+    for (int row = everyRow ? first : (next == L.scannedRows.end() ? last : *next); row < last;
+         row = everyRow ? row + 1 : (++next == L.scannedRows.end() ? last : *next)) {
         const int from = L.scanFrom[size_t(row)] * G.scale, to = L.scanTo[size_t(row)] * G.scale;
         const bool scanned = L.scanned[size_t(row)];
         for (int y = row * G.scale; y < std::min((row + 1) * G.scale, outH); ++y) {
@@ -830,12 +885,12 @@ void Scaler::State::DrawBand(int index) {
     }
 }
 
-void Scaler::State::CopyBand(const Band& b) {
+void Scaler::State::CopyRows(const Band& b, int first, int last) {
     const Geometry& G = layout->g;
     host::OutRow out;
     out.format = output.format;
     out.greyAlpha = config.greyAlpha;
-    for (int y = b.first * G.scale; y < std::min(b.last * G.scale, G.outHeight()); ++y) {
+    for (int y = first * G.scale; y < std::min(last * G.scale, G.outHeight()); ++y) {
         out.pixels = static_cast<uint8_t*>(output.pixels) + std::ptrdiff_t(y) * output.rowBytes;
         host::CopyRow(b.Row(b.colour, G, y), alphaActive ? b.Row(b.alpha, G, y) : nullptr, G.outWidth(), out);
     }
@@ -856,8 +911,10 @@ host::Workers* Scaler::State::Pool() {
 
 void Scaler::State::RunBands() {
     const int n = int(layout->bands.size());
-    if (host::Workers* pool = Pool())
-        pool->Run(n, [this](int i) { DrawBand(i); });
+    host::Workers* pool = Pool();
+    // One band a thread: a thread waits for the others' routines.
+    if (pool && pool->count() == n)
+        pool->Run(n, [this](int i) { DrawShared(i); });
     else
         for (int i = 0; i < n; ++i) DrawBand(i);
 }

@@ -23,6 +23,7 @@ bool SpinFor(bool spin, Ready ready) {
     const auto until = std::chrono::steady_clock::now() + kSpin;
     for (int i = 0;; ++i) {
         if (ready()) return true;
+        Pause();
         if (i % 64 == 63 && std::chrono::steady_clock::now() > until) return ready();
     }
 }

@@ -10,6 +10,16 @@
 
 namespace tovrin::host {
 
+// A hint in a loop that waits spinning: a processor that shares its core
+// with another leaves the core's units to that one meanwhile.
+inline void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 class Workers {
 public:
     // Starts count - 1 threads; the caller of Run() is the last one.

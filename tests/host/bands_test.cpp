@@ -1,9 +1,11 @@
 // Every row of the table through a Scaler on one, two and three threads,
-// over moving pictures: every frame's picture, its count of pixels written,
-// its rows and its rectangles are those of a plain host that draws the whole
-// picture in one call and scans the whole destination.
+// over moving pictures: every frame's picture (read back, and in the host's
+// own picture it was drawn into), its count of pixels written, its rows and
+// its rectangles are those of a plain host that draws the whole picture in
+// one call and scans the whole destination.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <thread>
@@ -46,6 +48,19 @@ void ExpectSamePicture(const tovrin::Scaler& s, const ReferenceHost& ref) {
             ASSERT_EQ(out[size_t(y) * size_t(ref.outWidth()) + size_t(x)], ref.pixel(x, y)) << x << "," << y;
 }
 
+// A host's picture in any format holds the reference's picture.
+void ExpectSameOutput(const std::vector<uint8_t>& picture, PixelFormat format, const ReferenceHost& ref) {
+    const int bpp = tovrin::BytesPerPixel(format);
+    std::vector<uint8_t> want(static_cast<size_t>(bpp));
+    for (int y = 0; y < ref.outHeight(); ++y)
+        for (int x = 0; x < ref.outWidth(); ++x) {
+            const uint16_t p = ref.pixel(x, y);
+            tovrin::FromRgb555(format, &p, nullptr, 1, want.data());
+            const size_t at = (size_t(y) * size_t(ref.outWidth()) + size_t(x)) * size_t(bpp);
+            ASSERT_TRUE(std::equal(want.begin(), want.end(), picture.begin() + std::ptrdiff_t(at))) << x << "," << y;
+        }
+}
+
 struct Size {
     int width, height;
 };
@@ -63,6 +78,12 @@ TEST(HostBands, EveryRowAtOneTwoAndThreeThreadsDrawsAndReportsWhatOneCallDoes) {
                 ASSERT_EQ(s.bands(), threads);
                 ReferenceHost ref(e, size.width, size.height);
                 Movie movie(size.width, size.height, uint32_t(e.row * 7 + threads));
+                // Most frames also go into a picture of the host's, which
+                // then gets only what changed; every fourth does not.
+                const PixelFormat outFormat = kFormats[size_t(threads) % 3];
+                const int outBpp = tovrin::BytesPerPixel(outFormat);
+                std::vector<uint8_t> picture(size_t(s.outputWidth()) * size_t(s.outputHeight()) * size_t(outBpp));
+                const tovrin::Output out{picture.data(), std::ptrdiff_t(s.outputWidth()) * outBpp, outFormat};
                 for (int i = 0; i < kFrames; ++i) {
                     SCOPED_TRACE(Label(e) + " " + std::to_string(size.width) + "x" + std::to_string(size.height) +
                                  ", " + std::to_string(threads) + " threads, frame " + std::to_string(i));
@@ -72,11 +93,14 @@ TEST(HostBands, EveryRowAtOneTwoAndThreeThreadsDrawsAndReportsWhatOneCallDoes) {
                     const PixelFormat format = kFormats[size_t(i / 3 + threads) % 3];
                     std::vector<uint8_t> in(f.pixels.size() * size_t(tovrin::BytesPerPixel(format)));
                     tovrin::FromRgb555(format, f.pixels.data(), nullptr, int(f.pixels.size()), in.data());
+                    const std::ptrdiff_t rowBytes = std::ptrdiff_t(f.width) * tovrin::BytesPerPixel(format);
+                    const bool intoPicture = i % 4 != 3;
                     const tovrin::FrameReport got =
-                        s.draw(in.data(), std::ptrdiff_t(f.width) * tovrin::BytesPerPixel(format), format);
+                        intoPicture ? s.draw(in.data(), rowBytes, format, out) : s.draw(in.data(), rowBytes, format);
                     ref.Draw(f);
                     ExpectSameReport(got, ref.Report());
                     ExpectSamePicture(s, ref);
+                    if (intoPicture) ExpectSameOutput(picture, outFormat, ref);
                     if (HasFailure()) return;
                 }
             }
@@ -201,7 +225,7 @@ TEST(HostBands, AHostsOwnThreadsRunTheBandsIntoItsPicture) {
         tovrin::Scaler s(e, 48, 64, tovrin::ScalerOptions{3});
         ReferenceHost ref(e, 48, 64);
         Movie movie(48, 64, 5);
-        std::vector<uint32_t> picture(size_t(s.outputWidth()) * size_t(s.outputHeight()));
+        std::vector<uint8_t> picture(size_t(s.outputWidth()) * size_t(s.outputHeight()) * 4);
         const tovrin::Output out{picture.data(), std::ptrdiff_t(s.outputWidth()) * 4, PixelFormat::Xrgb8888};
         for (int i = 0; i < 12; ++i) {
             SCOPED_TRACE(Label(e) + " frame " + std::to_string(i));
@@ -215,13 +239,8 @@ TEST(HostBands, AHostsOwnThreadsRunTheBandsIntoItsPicture) {
             const tovrin::FrameReport got = s.end();
             ref.Draw(f);
             ExpectSameReport(got, ref.Report());
-            for (int y = 0; y < ref.outHeight(); ++y)
-                for (int x = 0; x < ref.outWidth(); ++x) {
-                    uint32_t want;
-                    const uint16_t p = ref.pixel(x, y);
-                    tovrin::FromRgb555(PixelFormat::Xrgb8888, &p, nullptr, 1, &want);
-                    ASSERT_EQ(picture[size_t(y) * size_t(ref.outWidth()) + size_t(x)], want) << x << "," << y;
-                }
+            ExpectSameOutput(picture, PixelFormat::Xrgb8888, ref);
+            if (HasFailure()) return;
         }
     }
 }
