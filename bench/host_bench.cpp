@@ -21,6 +21,8 @@
 //                                            arithmetic, whole on one thread
 //                                            against in halves on two
 #include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <sched.h>
 #include <time.h>
 
 #include <algorithm>
@@ -213,6 +215,7 @@ public:
     // from the hand-over until both are done.
     template <typename First>
     double Both(First first, const std::function<void()>& second) {
+        Place();
         {
             const std::lock_guard<std::mutex> guard(lock_);
             state_ = kArmed;
@@ -231,6 +234,18 @@ public:
 
 private:
     enum State { kIdle, kArmed, kSpinning, kWork, kStop };
+    // Off this thread's processor, as the Scaler keeps its threads: woken
+    // onto it, the helper would wait there until this thread's half is done.
+    void Place() {
+        const int cpu = sched_getcpu();
+        if (cpu < 0 || cpu == awayFrom_) return;
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2) return;
+        CPU_CLR(cpu, &allowed);
+        pthread_setaffinity_np(thread_.native_handle(), sizeof allowed, &allowed);
+        awayFrom_ = cpu;
+    }
     void Loop() {
         for (;;) {
             {
@@ -249,6 +264,7 @@ private:
     std::mutex lock_;
     std::condition_variable wake_;
     std::atomic<State> state_{kIdle};
+    int awayFrom_ = -1;
     std::thread thread_;
 };
 
