@@ -57,10 +57,10 @@ constexpr int kIntakeRows = 32;
 
 // Output rows are reported in strips of this many source rows.
 constexpr int kStripRows = 16;
-// With the Scaler's own threads, a band's output is written out in pieces
-// of this many source rows, so that a thread that is done with its own band
-// takes on another's: a processor slower than the other, or woken later, is
-// not waited for as long.
+// A band's output is written out in pieces of this many source rows, so
+// that a thread that is done with its own band takes on another's: a
+// processor slower than the other, or woken later, is not waited for as
+// long.
 constexpr int kPieceRows = 8;
 
 struct AlignedDelete {
@@ -262,12 +262,15 @@ struct Band {
     }
 };
 
-// How far the Scaler's threads are with one band's frame: whether its
-// routine is done, and the pieces of its output taken to be written out.
+// How far the threads drawing a frame are with one band: whether its
+// routine has begun and is done, and the pieces of its output taken to be
+// written out and written.
 struct Progress {
-    std::atomic<bool> drawn{false};
-    std::atomic<int> taken{0};
+    std::atomic<bool> started{false}, drawn{false};
+    std::atomic<int> taken{0}, finished{0};
 };
+
+int PiecesOf(const Band& b) { return (b.last - b.first + kPieceRows - 1) / kPieceRows; }
 
 std::vector<Band> Partition(const Geometry& g, int threads) {
     const int n = std::clamp(threads, 1, std::max(1, g.paddedHeight / kMinBandRows));
@@ -487,9 +490,12 @@ struct Scaler::State {
     // done: found, counted, marked again and written out.
     void WriteOut(const Band& b, int first, int last);
     void CopyRows(const Band& b, int first, int last);  // the output rows, whole
-    // One thread's part of a frame drawn by the Scaler's threads: its band,
-    // then pieces of the others' output as their routines are done.
-    void DrawShared(int index);
+    // One thread's part of a frame: a band, then pieces of the others'
+    // output as their routines are done. With the Scaler's own threads every
+    // band is being drawn (everyBand); a host's threads may draw the bands
+    // one after another, so only those begun are waited for. The band's own
+    // output is whole when it returns.
+    void DrawShared(int index, bool everyBand);
     FrameReport End();
 };
 
@@ -735,8 +741,10 @@ void Scaler::State::Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelForm
     }
     for (size_t i = 0; i < L.bands.size(); ++i) {
         L.bands[i].drawn = false;
+        L.progress[i].started.store(false, std::memory_order_relaxed);
         L.progress[i].drawn.store(false, std::memory_order_relaxed);
         L.progress[i].taken.store(0, std::memory_order_relaxed);
+        L.progress[i].finished.store(0, std::memory_order_relaxed);
     }
     mayWrite = anyChanged || all || reach.everywhere || reach.leadColumns > 0 || reach.trailColumns > 0 ||
                reach.lastRow;
@@ -767,24 +775,30 @@ void Scaler::State::DrawBand(int index) {
     WriteOut(b, b.first, b.last);
 }
 
-void Scaler::State::DrawShared(int index) {
+void Scaler::State::DrawShared(int index, bool everyBand) {
     Layout& L = *layout;
     const int n = int(L.bands.size());
+    Progress& own = L.progress[index];
+    own.started.store(true, std::memory_order_release);
     DrawRoutine(L.bands[size_t(index)]);
-    L.progress[index].drawn.store(true, std::memory_order_release);
+    own.drawn.store(true, std::memory_order_release);
     // Its own band first, while the others' routines run.
     for (int k = 0; k < n; ++k) {
         const int i = (index + k) % n;
         Progress& p = L.progress[i];
+        if (k > 0 && !everyBand && !p.started.load(std::memory_order_acquire)) continue;
         while (!p.drawn.load(std::memory_order_acquire)) host::Pause();
         const Band& b = L.bands[size_t(i)];
-        const int pieces = (b.last - b.first + kPieceRows - 1) / kPieceRows;
-        for (int piece = p.taken.fetch_add(1, std::memory_order_relaxed); piece < pieces;
+        for (int piece = p.taken.fetch_add(1, std::memory_order_relaxed); piece < PiecesOf(b);
              piece = p.taken.fetch_add(1, std::memory_order_relaxed)) {
             const int first = b.first + piece * kPieceRows;
             WriteOut(b, first, std::min(b.last, first + kPieceRows));
+            p.finished.fetch_add(1, std::memory_order_release);
         }
     }
+    // Pieces of its band that another thread took are being written.
+    const int pieces = PiecesOf(L.bands[size_t(index)]);
+    while (own.finished.load(std::memory_order_acquire) < pieces) host::Pause();
 }
 
 void Scaler::State::DrawRoutine(Band& b) {
@@ -914,7 +928,7 @@ void Scaler::State::RunBands() {
     host::Workers* pool = Pool();
     // One band a thread: a thread waits for the others' routines.
     if (pool && pool->count() == n)
-        pool->Run(n, [this](int i) { DrawShared(i); });
+        pool->Run(n, [this](int i) { DrawShared(i, true); });
     else
         for (int i = 0; i < n; ++i) DrawBand(i);
 }
@@ -1077,7 +1091,7 @@ void Scaler::drawBand(int band) {
     if (band < 0 || band >= n)
         throw Error("band " + std::to_string(band) + " is outside 0 to " + std::to_string(n - 1));
     if (s.layout->bands[size_t(band)].drawn) throw Error("band " + std::to_string(band) + " is drawn already");
-    s.DrawBand(band);
+    s.DrawShared(band, false);
 }
 
 FrameReport Scaler::end() {

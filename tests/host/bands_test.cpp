@@ -218,7 +218,8 @@ TEST(HostBands, RectanglesHoldEveryWrittenPixelAndTouchOneOnEachEdge) {
 }
 
 // A host with worker threads of its own runs the bands, in any order, from
-// any thread; drawn into its own picture, that picture is the whole frame.
+// any thread, in parallel or not, or leaves some to end(); drawn into its
+// own picture, that picture is the whole frame.
 TEST(HostBands, AHostsOwnThreadsRunTheBandsIntoItsPicture) {
     for (const char* name : {"HQ4X", "Super Eagle", "Horizontal 50%", "Interleaved"}) {
         const tovrin::Entry e = Lib().find(name, name == std::string("Interleaved") ? 3 : 0);
@@ -233,9 +234,15 @@ TEST(HostBands, AHostsOwnThreadsRunTheBandsIntoItsPicture) {
             std::vector<uint32_t> in(f.pixels.size());
             tovrin::FromRgb555(PixelFormat::Xrgb8888, f.pixels.data(), nullptr, int(in.size()), in.data());
             s.begin(in.data(), std::ptrdiff_t(f.width) * 4, PixelFormat::Xrgb8888, out);
-            std::vector<std::thread> threads;
-            for (int b = s.bands() - 1; b >= 0; --b) threads.emplace_back([&s, b] { s.drawBand(b); });
-            for (auto& t : threads) t.join();
+            // In parallel; one after another from this thread; or with the
+            // first band left for end() to draw.
+            if (i % 3 == 0) {
+                std::vector<std::thread> threads;
+                for (int b = s.bands() - 1; b >= 0; --b) threads.emplace_back([&s, b] { s.drawBand(b); });
+                for (auto& t : threads) t.join();
+            } else {
+                for (int b = s.bands() - 1; b >= (i % 3 == 2 ? 1 : 0); --b) s.drawBand(b);
+            }
             const tovrin::FrameReport got = s.end();
             ref.Draw(f);
             ExpectSameReport(got, ref.Report());
