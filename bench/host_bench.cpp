@@ -15,6 +15,8 @@
 //                                            in the same iterations the raw
 //                                            routine over the frame against
 //                                            its two halves on two threads
+//   HostThreads/Super 2xSaI/4 threads        the same with four threads
+//                                            against one
 //   HostThreads/memcpy, HostThreads/vector   the machine's own ceilings: a
 //                                            copy of a 1280x960 XRGB8888
 //                                            picture, and a loop of vector
@@ -287,10 +289,10 @@ void ThreadCounters(benchmark::State& state, double oneTime, double twoTime) {
 // processors of a virtual machine may share one core's vector units, and a
 // routine bound by them gains much less than two: the Scaler cannot gain
 // more than its routine does, less what it adds that does not divide.
-void HostThreads(benchmark::State& state, const char* name) {
+void HostThreads(benchmark::State& state, const char* name, int threads) {
     const tovrin::Entry entry = Lib().find(name, 0);
     Scene scene(640, 480);
-    tovrin::Scaler one(entry, 640, 480, tovrin::ScalerOptions{1}), two(entry, 640, 480, tovrin::ScalerOptions{2});
+    tovrin::Scaler one(entry, 640, 480, tovrin::ScalerOptions{1}), two(entry, 640, 480, tovrin::ScalerOptions{threads});
     std::vector<uint32_t> in(scene.frame.size());
     std::vector<uint32_t> outOne(size_t(640 * entry.scale) * size_t(480 * entry.scale)), outTwo(outOne.size());
     const std::ptrdiff_t outRow = std::ptrdiff_t(640) * entry.scale * 4;
@@ -315,6 +317,7 @@ void HostThreads(benchmark::State& state, const char* name) {
         const double twoFrame = time(two, outTwo);
         twoTime += twoFrame;
         state.SetIterationTime(twoFrame);
+        if (threads != 2) continue;
         // Every frame differs from the one before, in the halves as well.
         whole.Load(scene.frame);
         std::copy(scene.frame.begin(), scene.frame.begin() + half, topFrame.begin());
@@ -327,7 +330,7 @@ void HostThreads(benchmark::State& state, const char* name) {
         halvesTime += helper.Both([&] { top.Draw(); }, drawBottom);
     }
     ThreadCounters(state, oneTime, twoTime);
-    state.counters["routine_speedup"] = wholeTime / halvesTime;
+    if (threads == 2) state.counters["routine_speedup"] = wholeTime / halvesTime;
 }
 
 // Work whole on one thread against in halves on two, the second the helper.
@@ -379,8 +382,11 @@ void HostThreadsVector(benchmark::State& state) {
 
 void RegisterThreads() {
     for (const char* entry : {"HQ3X", "Super 2xSaI", "Simple Smoothing"})
-        benchmark::RegisterBenchmark((std::string("HostThreads/") + entry).c_str(), HostThreads, entry)
+        benchmark::RegisterBenchmark((std::string("HostThreads/") + entry).c_str(), HostThreads, entry, 2)
             ->UseManualTime();
+    // More threads than this machine's two processors: a thread that waits
+    // spinning for another must not keep it from its processor.
+    benchmark::RegisterBenchmark("HostThreads/Super 2xSaI/4 threads", HostThreads, "Super 2xSaI", 4)->UseManualTime();
     benchmark::RegisterBenchmark("HostThreads/memcpy", HostThreadsMemcpy)->UseManualTime();
     benchmark::RegisterBenchmark("HostThreads/vector", HostThreadsVector)->UseManualTime();
 }

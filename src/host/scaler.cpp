@@ -787,7 +787,7 @@ void Scaler::State::DrawShared(int index, bool everyBand) {
         const int i = (index + k) % n;
         Progress& p = L.progress[i];
         if (k > 0 && !everyBand && !p.started.load(std::memory_order_acquire)) continue;
-        while (!p.drawn.load(std::memory_order_acquire)) host::Pause();
+        host::WaitFor([&] { return p.drawn.load(std::memory_order_acquire); });
         const Band& b = L.bands[size_t(i)];
         for (int piece = p.taken.fetch_add(1, std::memory_order_relaxed); piece < PiecesOf(b);
              piece = p.taken.fetch_add(1, std::memory_order_relaxed)) {
@@ -798,7 +798,7 @@ void Scaler::State::DrawShared(int index, bool everyBand) {
     }
     // Pieces of its band that another thread took are being written.
     const int pieces = PiecesOf(L.bands[size_t(index)]);
-    while (own.finished.load(std::memory_order_acquire) < pieces) host::Pause();
+    host::WaitFor([&] { return own.finished.load(std::memory_order_acquire) >= pieces; });
 }
 
 void Scaler::State::DrawRoutine(Band& b) {

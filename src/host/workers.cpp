@@ -78,10 +78,12 @@ void Workers::Place() {
     CPU_ZERO(&allowed);
     if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
     // With a single processor allowed there is nowhere else to go, and a
-    // thread that spins there only keeps the others from running.
-    const bool several = CPU_COUNT(&allowed) >= 2;
+    // thread that spins there only keeps the others from running; so does
+    // one of more threads than processors.
+    const int processors = CPU_COUNT(&allowed);
+    const bool several = processors >= 2;
     if (several) CPU_CLR(caller, &allowed);
-    spin_.store(several, std::memory_order_relaxed);
+    spin_.store(several && count() <= processors, std::memory_order_relaxed);
     // A thread that cannot be moved runs where the system puts it.
     for (auto& t : threads_) pthread_setaffinity_np(t.native_handle(), sizeof allowed, &allowed);
     awayFrom_ = caller;

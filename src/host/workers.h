@@ -20,6 +20,19 @@ inline void Pause() {
 #endif
 }
 
+// Waits until `ready` holds: spinning for a moment, then giving the
+// processor up between looks, in case what it waits for is a thread that
+// needs this processor to go on (more threads than processors).
+template <typename Ready>
+void WaitFor(Ready ready) {
+    for (int i = 0; !ready(); ++i) {
+        if (i < 1024)
+            Pause();
+        else
+            std::this_thread::yield();
+    }
+}
+
 class Workers {
 public:
     // Starts count - 1 threads; the caller of Run() is the last one.

@@ -50,15 +50,17 @@ void ExpectSamePicture(const tovrin::Scaler& s, const ReferenceHost& ref) {
 
 // A host's picture in any format holds the reference's picture.
 void ExpectSameOutput(const std::vector<uint8_t>& picture, PixelFormat format, const ReferenceHost& ref) {
-    const int bpp = tovrin::BytesPerPixel(format);
-    std::vector<uint8_t> want(static_cast<size_t>(bpp));
-    for (int y = 0; y < ref.outHeight(); ++y)
-        for (int x = 0; x < ref.outWidth(); ++x) {
-            const uint16_t p = ref.pixel(x, y);
-            tovrin::FromRgb555(format, &p, nullptr, 1, want.data());
-            const size_t at = (size_t(y) * size_t(ref.outWidth()) + size_t(x)) * size_t(bpp);
-            ASSERT_TRUE(std::equal(want.begin(), want.end(), picture.begin() + std::ptrdiff_t(at))) << x << "," << y;
-        }
+    const int bpp = tovrin::BytesPerPixel(format), w = ref.outWidth();
+    std::vector<uint16_t> row(static_cast<size_t>(w));
+    std::vector<uint8_t> want(row.size() * size_t(bpp));
+    for (int y = 0; y < ref.outHeight(); ++y) {
+        for (int x = 0; x < w; ++x) row[size_t(x)] = ref.pixel(x, y);
+        tovrin::FromRgb555(format, row.data(), nullptr, w, want.data());
+        const auto got = picture.begin() + std::ptrdiff_t(y) * w * bpp;
+        if (std::equal(want.begin(), want.end(), got)) continue;
+        for (int x = 0; x < w; ++x)
+            ASSERT_TRUE(std::equal(want.begin() + x * bpp, want.begin() + (x + 1) * bpp, got + x * bpp)) << x << "," << y;
+    }
 }
 
 struct Size {
