@@ -268,6 +268,12 @@ struct Band {
 struct Progress {
     std::atomic<bool> started{false}, drawn{false};
     std::atomic<int> taken{0}, finished{0};
+    void Reset() {
+        started.store(false, std::memory_order_relaxed);
+        drawn.store(false, std::memory_order_relaxed);
+        taken.store(0, std::memory_order_relaxed);
+        finished.store(0, std::memory_order_relaxed);
+    }
 };
 
 int PiecesOf(const Band& b) { return (b.last - b.first + kPieceRows - 1) / kPieceRows; }
@@ -741,10 +747,7 @@ void Scaler::State::Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelForm
     }
     for (size_t i = 0; i < L.bands.size(); ++i) {
         L.bands[i].drawn = false;
-        L.progress[i].started.store(false, std::memory_order_relaxed);
-        L.progress[i].drawn.store(false, std::memory_order_relaxed);
-        L.progress[i].taken.store(0, std::memory_order_relaxed);
-        L.progress[i].finished.store(0, std::memory_order_relaxed);
+        L.progress[i].Reset();
     }
     mayWrite = anyChanged || all || reach.everywhere || reach.leadColumns > 0 || reach.trailColumns > 0 ||
                reach.lastRow;
