@@ -15,6 +15,8 @@
 //                                            in the same iterations the raw
 //                                            routine over the frame against
 //                                            its two halves on two threads
+//   HostThreads/<entry>/back to back         the same, each Scaler drawing
+//                                            eight frames in a row
 //   HostThreads/Super 2xSaI/4 threads        the same with four threads
 //                                            against one
 //   HostThreads/memcpy, HostThreads/vector   the machine's own ceilings: a
@@ -283,13 +285,18 @@ void ThreadCounters(benchmark::State& state, double oneTime, double twoTime) {
 }
 
 // Full 640 x 480 frames through a Scaler on one thread and one on two,
-// alternately; wall time, as the work is spread over threads. Beside them,
+// alternately, `block` frames each; wall time, as the work is spread over
+// threads. One frame each is a host that draws a frame now and then: the
+// second thread has gone to sleep since the last, and waking it is part of
+// the frame. Eight is a host that draws frames one after another (a
+// converter, a frontend fast-forwarding): the thread is woken for the first
+// of them only. Beside them,
 // in the same iterations, so that they meet the same machine: the raw
 // routine over the frame on one thread and over its halves on two. The
 // processors of a virtual machine may share one core's vector units, and a
 // routine bound by them gains much less than two: the Scaler cannot gain
 // more than its routine does, less what it adds that does not divide.
-void HostThreads(benchmark::State& state, const char* name, int threads) {
+void HostThreads(benchmark::State& state, const char* name, int threads, int block) {
     const tovrin::Entry entry = Lib().find(name, 0);
     Scene scene(640, 480);
     tovrin::Scaler one(entry, 640, 480, tovrin::ScalerOptions{1}), two(entry, 640, 480, tovrin::ScalerOptions{threads});
@@ -301,24 +308,28 @@ void HostThreads(benchmark::State& state, const char* name, int threads) {
     std::vector<uint16_t> topFrame(static_cast<size_t>(half)), bottomFrame(static_cast<size_t>(half));
     Helper helper;
     const std::function<void()> drawBottom = [&] { bottom.Draw(); };
-    int step = 0;
+    int step = 0, rawStep = 0;
     double oneTime = 0, twoTime = 0, wholeTime = 0, halvesTime = 0;
     for (auto _ : state) {
-        scene.Everything(++step % 2);
-        // The frame is made again before each draw, as a host makes it just
-        // before drawing: both find it in the cache alike.
-        const auto time = [&](tovrin::Scaler& s, std::vector<uint32_t>& out) {
+        // Every frame is made just before it is drawn, as a host makes it,
+        // so that both Scalers find it in the cache alike; both get the
+        // same frames, each differing from the one before everywhere.
+        const auto time = [&](tovrin::Scaler& s, std::vector<uint32_t>& out, int frame) {
+            scene.Everything(frame % 2);
             tovrin::FromRgb555(PixelFormat::Xrgb8888, scene.frame.data(), nullptr, int(in.size()), in.data());
             const double t = WallSeconds();
             s.draw(in.data(), 640 * 4, PixelFormat::Xrgb8888, tovrin::Output{out.data(), outRow});
             return WallSeconds() - t;
         };
-        oneTime += time(one, outOne);
-        const double twoFrame = time(two, outTwo);
-        twoTime += twoFrame;
-        state.SetIterationTime(twoFrame);
+        for (int k = 1; k <= block; ++k) oneTime += time(one, outOne, step + k);
+        double twoBlock = 0;
+        for (int k = 1; k <= block; ++k) twoBlock += time(two, outTwo, step + k);
+        step += block;
+        twoTime += twoBlock;
+        state.SetIterationTime(twoBlock / block);
         if (threads != 2) continue;
         // Every frame differs from the one before, in the halves as well.
+        scene.Everything(++rawStep % 2);
         whole.Load(scene.frame);
         std::copy(scene.frame.begin(), scene.frame.begin() + half, topFrame.begin());
         std::copy(scene.frame.begin() + half, scene.frame.end(), bottomFrame.begin());
@@ -329,7 +340,7 @@ void HostThreads(benchmark::State& state, const char* name, int threads) {
         wholeTime += WallSeconds() - t;
         halvesTime += helper.Both([&] { top.Draw(); }, drawBottom);
     }
-    ThreadCounters(state, oneTime, twoTime);
+    ThreadCounters(state, oneTime / block, twoTime / block);
     if (threads == 2) state.counters["routine_speedup"] = wholeTime / halvesTime;
 }
 
@@ -381,12 +392,14 @@ void HostThreadsVector(benchmark::State& state) {
 }
 
 void RegisterThreads() {
-    for (const char* entry : {"HQ3X", "Super 2xSaI", "Simple Smoothing"})
-        benchmark::RegisterBenchmark((std::string("HostThreads/") + entry).c_str(), HostThreads, entry, 2)
-            ->UseManualTime();
+    for (const int block : {1, 8})
+        for (const char* entry : {"HQ3X", "Super 2xSaI", "Simple Smoothing"}) {
+            const std::string name = std::string("HostThreads/") + entry + (block == 1 ? "" : "/back to back");
+            benchmark::RegisterBenchmark(name.c_str(), HostThreads, entry, 2, block)->UseManualTime();
+        }
     // More threads than this machine's two processors: a thread that waits
     // spinning for another must not keep it from its processor.
-    benchmark::RegisterBenchmark("HostThreads/Super 2xSaI/4 threads", HostThreads, "Super 2xSaI", 4)->UseManualTime();
+    benchmark::RegisterBenchmark("HostThreads/Super 2xSaI/4 threads", HostThreads, "Super 2xSaI", 4, 1)->UseManualTime();
     benchmark::RegisterBenchmark("HostThreads/memcpy", HostThreadsMemcpy)->UseManualTime();
     benchmark::RegisterBenchmark("HostThreads/vector", HostThreadsVector)->UseManualTime();
 }
