@@ -262,9 +262,9 @@ struct Band {
     }
 };
 
-// How far the threads drawing a frame are with one band: whether its
-// routine has begun and is done, and the pieces of its output taken to be
-// written out and written.
+// How far the threads drawing a frame are with one band: whether a thread
+// has claimed its routine and is done with it, and the pieces of its output
+// taken to be written out and written.
 struct Progress {
     std::atomic<bool> started{false}, drawn{false};
     std::atomic<int> taken{0}, finished{0};
@@ -498,9 +498,10 @@ struct Scaler::State {
     void CopyRows(const Band& b, int first, int last);  // the output rows, whole
     // One thread's part of a frame: a band, then pieces of the others'
     // output as their routines are done. With the Scaler's own threads every
-    // band is being drawn (everyBand); a host's threads may draw the bands
-    // one after another, so only those begun are waited for. The band's own
-    // output is whole when it returns.
+    // band is being drawn (everyBand), and one not begun yet is drawn by
+    // the first thread done with its own; a host's threads may draw the
+    // bands one after another, so only those begun are waited for. The
+    // band's own output is whole when it returns.
     void DrawShared(int index, bool everyBand);
     FrameReport End();
 };
@@ -782,10 +783,20 @@ void Scaler::State::DrawShared(int index, bool everyBand) {
     Layout& L = *layout;
     const int n = int(L.bands.size());
     Progress& own = L.progress[index];
-    own.started.store(true, std::memory_order_release);
-    DrawRoutine(L.bands[size_t(index)]);
-    own.drawn.store(true, std::memory_order_release);
-    // Its own band first, while the others' routines run.
+    // A band's routine is drawn by the first thread to claim it.
+    const auto drawIfFree = [&](int i) {
+        Progress& p = L.progress[i];
+        if (p.started.exchange(true, std::memory_order_acq_rel)) return;
+        DrawRoutine(L.bands[size_t(i)]);
+        p.drawn.store(true, std::memory_order_release);
+    };
+    drawIfFree(index);
+    // With the Scaler's own threads, a band that its thread has not begun
+    // by now (woken late, or waiting for a processor) is drawn by this one
+    // rather than waited for.
+    if (everyBand)
+        for (int k = 1; k < n; ++k) drawIfFree((index + k) % n);
+    // Its own band's output first, while the others' routines run.
     for (int k = 0; k < n; ++k) {
         const int i = (index + k) % n;
         Progress& p = L.progress[i];
