@@ -404,6 +404,8 @@ void RegisterThreads() {
     benchmark::RegisterBenchmark("HostThreads/vector", HostThreadsVector)->UseManualTime();
 }
 
-const bool kRegistered = (RegisterHost(), RegisterThreads(), true);
+// The thread rows first: they want a quiet machine, which a run started in
+// a quiet minute has at its start more surely than a minute later.
+const bool kRegistered = (RegisterThreads(), RegisterHost(), true);
 
 }  // namespace
