@@ -399,7 +399,8 @@ void RegisterThreads() {
         }
     // More threads than this machine's two processors: a thread that waits
     // spinning for another must not keep it from its processor.
-    benchmark::RegisterBenchmark("HostThreads/Super 2xSaI/4 threads", HostThreads, "Super 2xSaI", 4, 1)->UseManualTime();
+    benchmark::RegisterBenchmark("HostThreads/Super 2xSaI/4 threads", HostThreads, "Super 2xSaI", 4, 1)
+        ->UseManualTime();
     benchmark::RegisterBenchmark("HostThreads/memcpy", HostThreadsMemcpy)->UseManualTime();
     benchmark::RegisterBenchmark("HostThreads/vector", HostThreadsVector)->UseManualTime();
 }
