@@ -256,7 +256,6 @@ struct Band {
     int first = 0, last = 0;  // own source rows, [first, last)
     int top = 0, bottom = 0;  // rows drawn, halo included, [top, bottom)
     Planes colour, alpha;
-    bool drawn = false;       // in the frame in progress
     uint16_t* Row(const Planes& p, const Geometry& g, int outRow) const {
         return reinterpret_cast<uint16_t*>(p.dest.get() + size_t(outRow - top * g.scale) * size_t(g.dstRowBytes));
     }
@@ -491,7 +490,7 @@ struct Scaler::State {
     bool TakeRows(const Intake& in, int first, int last);
     host::Workers* Pool();  // the Scaler's threads, started when first needed
     void DrawBand(int index);  // the routine, then the band's output
-    void DrawRoutine(Band& b);
+    void DrawRoutine(const Band& b);
     // The output of source rows [first, last) of a band whose routine is
     // done: found, counted, marked again and written out.
     void WriteOut(const Band& b, int first, int last);
@@ -746,10 +745,7 @@ void Scaler::State::Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelForm
             }
         }
     }
-    for (size_t i = 0; i < L.bands.size(); ++i) {
-        L.bands[i].drawn = false;
-        L.progress[i].Reset();
-    }
+    for (size_t i = 0; i < L.bands.size(); ++i) L.progress[i].Reset();
     mayWrite = anyChanged || all || reach.everywhere || reach.leadColumns > 0 || reach.trailColumns > 0 ||
                reach.lastRow;
     fixedWrites = reach.fixed && !active && L.fixedKnown;
@@ -774,7 +770,8 @@ void Scaler::State::Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelForm
 }
 
 void Scaler::State::DrawBand(int index) {
-    Band& b = layout->bands[size_t(index)];
+    const Band& b = layout->bands[size_t(index)];
+    layout->progress[index].started.store(true, std::memory_order_relaxed);
     DrawRoutine(b);
     WriteOut(b, b.first, b.last);
 }
@@ -803,7 +800,8 @@ void Scaler::State::DrawShared(int index, bool everyBand) {
         if (k > 0 && !everyBand && !p.started.load(std::memory_order_acquire)) continue;
         host::WaitFor([&] { return p.drawn.load(std::memory_order_acquire); });
         const Band& b = L.bands[size_t(i)];
-        for (int piece = p.taken.fetch_add(1, std::memory_order_relaxed); piece < PiecesOf(b);
+        const int count = PiecesOf(b);
+        for (int piece = p.taken.fetch_add(1, std::memory_order_relaxed); piece < count;
              piece = p.taken.fetch_add(1, std::memory_order_relaxed)) {
             const int first = b.first + piece * kPieceRows;
             WriteOut(b, first, std::min(b.last, first + kPieceRows));
@@ -815,10 +813,9 @@ void Scaler::State::DrawShared(int index, bool everyBand) {
     host::WaitFor([&] { return own.finished.load(std::memory_order_acquire) >= pieces; });
 }
 
-void Scaler::State::DrawRoutine(Band& b) {
+void Scaler::State::DrawRoutine(const Band& b) {
     Layout& L = *layout;
     const Geometry& G = L.g;
-    b.drawn = true;
     if (!mayWrite) return;
     const int rows = b.bottom - b.top;
     const Entry& e = config.entry;
@@ -951,7 +948,7 @@ FrameReport Scaler::State::End() {
     Layout& L = *layout;
     // Bands the host left undrawn are drawn now: the picture is whole.
     for (size_t i = 0; i < L.bands.size(); ++i)
-        if (!L.bands[i].drawn) DrawBand(int(i));
+        if (!L.progress[i].started.load(std::memory_order_relaxed)) DrawBand(int(i));
     const Geometry& G = L.g;
     FrameReport report;
     report.pixelsTotal = uint64_t(G.outWidth()) * uint64_t(G.outHeight());
@@ -1104,7 +1101,8 @@ void Scaler::drawBand(int band) {
     const int n = int(s.layout->bands.size());
     if (band < 0 || band >= n)
         throw Error("band " + std::to_string(band) + " is outside 0 to " + std::to_string(n - 1));
-    if (s.layout->bands[size_t(band)].drawn) throw Error("band " + std::to_string(band) + " is drawn already");
+    if (s.layout->progress[band].started.load(std::memory_order_relaxed))
+        throw Error("band " + std::to_string(band) + " is drawn already");
     s.DrawShared(band, false);
 }
 
