@@ -15,12 +15,17 @@ namespace {
 // the others, before it sleeps: the rounds of one frame follow each other
 // within microseconds, and waking a sleeping thread costs tens of them.
 constexpr auto kSpin = std::chrono::microseconds(200);
+// Frames that come at a steady pace: how long before the next is due a
+// sleeping thread wakes by itself, more the less steady the pace, and the
+// slowest pace that is followed.
+constexpr auto kLead = std::chrono::microseconds(200);
+constexpr auto kSlowestPace = std::chrono::milliseconds(250);
 
-// Spins until `ready` holds or the spin time is over; whether it holds.
+// Spins until `ready` holds or `time` is over; whether it holds.
 template <typename Ready>
-bool SpinFor(bool spin, Ready ready) {
+bool SpinFor(bool spin, Ready ready, std::chrono::steady_clock::duration time = kSpin) {
     if (!spin) return ready();
-    const auto until = std::chrono::steady_clock::now() + kSpin;
+    const auto until = std::chrono::steady_clock::now() + time;
     for (int i = 0;; ++i) {
         if (ready()) return true;
         Pause();
@@ -94,10 +99,35 @@ void Workers::Run(int jobs, const std::function<void(int)>& job) { Start(jobs, j
 
 void Workers::RunShared(int jobs, const std::function<void(int)>& job) { Start(jobs, job, true); }
 
+// The first round after a pause, at `now`: a frame. When frames come at a
+// steady pace, the threads are to wake by themselves a moment before the
+// next is due and wait for it spinning, so that its caller does not pay
+// for waking them (tens of microseconds on a virtual machine, each frame).
+// They wait from the lead before it to the lead after it, at most half the
+// pace; a pace less steady than that is not followed, and its frames wake
+// the threads.
+void Workers::Foresee(Clock::time_point now) {
+    const Clock::duration pace = now - lastResume_;
+    const bool known = pace_ != Clock::duration{};
+    if (lastResume_ != Clock::time_point{}) {
+        // Means that follow the last few frames, the deviation first.
+        const Clock::duration off = known ? (pace > pace_ ? pace - pace_ : pace_ - pace) : pace / 8;
+        deviation_ = known ? (3 * deviation_ + off) / 4 : off;
+        pace_ = known ? (3 * pace_ + pace) / 4 : pace;
+    }
+    lastResume_ = now;
+    const Clock::duration lead = kLead + 2 * deviation_;
+    const bool steady = known && pace <= kSlowestPace && 4 * lead <= pace_;
+    wakeAt_ = steady ? now + pace_ - lead : Clock::time_point{};
+    watch_ = 2 * lead;
+}
+
 void Workers::Start(int jobs, const std::function<void(int)>& job, bool shared) {
     Place();
     {
         const std::lock_guard<std::mutex> guard(lock_);
+        const Clock::time_point now = Clock::now();
+        if (now - lastEnd_ > kSpin) Foresee(now);
         job_ = &job;
         jobs_ = jobs;
         shared_ = shared;
@@ -115,6 +145,21 @@ void Workers::Start(int jobs, const std::function<void(int)>& job, bool shared) 
     const std::lock_guard<std::mutex> guard(lock_);
     job_ = nullptr;
     jobs_ = 0;
+    lastEnd_ = Clock::now();
+}
+
+template <typename Ready>
+void Workers::Sleep(Ready next) {
+    std::unique_lock<std::mutex> lock(lock_);
+    const Clock::time_point at = wakeAt_, end = wakeAt_ + watch_;
+    if (spin_.load(std::memory_order_relaxed) && at != Clock::time_point{} && Clock::now() < end) {
+        // Due soon: the caller will find this thread waiting spinning.
+        if (wake_.wait_until(lock, at, next)) return;
+        lock.unlock();
+        if (SpinFor(true, next, end - Clock::now())) return;
+        lock.lock();
+    }
+    wake_.wait(lock, next);
 }
 
 void Workers::Work(int index) {
@@ -123,10 +168,7 @@ void Workers::Work(int index) {
     unsigned seen = 0;
     const auto next = [&] { return stop_.load(std::memory_order_acquire) || round_.load(std::memory_order_acquire) != seen; };
     for (;;) {
-        if (!SpinFor(spin_.load(std::memory_order_relaxed), next)) {
-            std::unique_lock<std::mutex> lock(lock_);
-            wake_.wait(lock, next);
-        }
+        if (!SpinFor(spin_.load(std::memory_order_relaxed), next)) Sleep(next);
         if (stop_.load(std::memory_order_acquire)) return;
         seen = round_.load(std::memory_order_acquire);
         RunShare(index);

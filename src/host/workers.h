@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -50,7 +51,12 @@ public:
     void RunShared(int jobs, const std::function<void(int)>& job);
 
 private:
+    using Clock = std::chrono::steady_clock;
     void Work(int index);
+    // Sleeps until `next` holds, waking a moment before a frame due soon.
+    template <typename Ready>
+    void Sleep(Ready next);
+    void Foresee(Clock::time_point now);
     void Place();
     void Start(int jobs, const std::function<void(int)>& job, bool shared);
     void RunShare(int index);
@@ -71,6 +77,16 @@ private:
     // and whether there is another to spin on.
     int awayFrom_ = -1;
     std::atomic<bool> spin_{true};
+    // The pace of frames, kept by the caller: when the last round ended, when
+    // the last frame began (its first round after a pause), the mean time
+    // between frames and its mean deviation.
+    Clock::time_point lastEnd_{}, lastResume_{};
+    Clock::duration pace_{}, deviation_{};
+    // When a sleeping thread wakes by itself to wait spinning for the next
+    // frame (Clock's epoch: it does not), and for how long at most. Under
+    // the lock.
+    Clock::time_point wakeAt_{};
+    Clock::duration watch_{};
 };
 
 }  // namespace tovrin::host

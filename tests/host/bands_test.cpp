@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 #include <string>
 #include <thread>
@@ -249,6 +250,31 @@ TEST(HostBands, AHostsOwnThreadsRunTheBandsIntoItsPicture) {
             ref.Draw(f);
             ExpectSameReport(got, ref.Report());
             ExpectSameOutput(picture, PixelFormat::Xrgb8888, ref);
+            if (HasFailure()) return;
+        }
+    }
+}
+
+// Frames at a steady pace, some early, some late, and a long pause: the
+// Scaler's threads sleep between frames and wake by themselves when the
+// next is due, or are woken by it; every frame comes out whole.
+TEST(HostBands, FramesAtASteadyPaceWithPausesDrawWhatOneCallDoes) {
+    for (const char* name : {"Super 2xSaI", "Interleaved"}) {
+        const tovrin::Entry e = Lib().find(name, 2);
+        tovrin::Scaler s(e, 64, 96, tovrin::ScalerOptions{2});
+        ReferenceHost ref(e, 64, 96);
+        Movie movie(64, 96, 11);
+        auto due = std::chrono::steady_clock::now();
+        for (int i = 0; i < 50; ++i) {
+            SCOPED_TRACE(Label(e) + " frame " + std::to_string(i));
+            const int gap = i == 15 ? 1000 : i == 25 ? 30000 : i == 35 ? 5000 : 3000;
+            due += std::chrono::microseconds(gap);
+            std::this_thread::sleep_until(due);
+            const Frame& f = i == 0 ? movie.frame() : movie.Next();
+            const tovrin::FrameReport got = s.draw(f.pixels.data(), f.rowBytes(), PixelFormat::Rgb555);
+            ref.Draw(f);
+            ExpectSameReport(got, ref.Report());
+            ExpectSamePicture(s, ref);
             if (HasFailure()) return;
         }
     }
