@@ -59,6 +59,12 @@ double ThreadSeconds() {
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
+double ProcessSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 double WallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -127,7 +133,7 @@ enum Kind { kUnchanged, kSprite, kFull };
 // The CSV output wants the same counters in every run of the file.
 void ZeroCounters(benchmark::State& state) {
     for (const char* name : {"raw_us", "scaler_us", "own_us", "floor_us", "own_per_floor", "one_thread_ms",
-                             "two_threads_ms", "speedup", "routine_speedup", "loadavg"})
+                             "two_threads_ms", "speedup", "routine_speedup", "second_thread_cpu_percent", "loadavg"})
         state.counters[name] = 0;
 }
 
@@ -344,6 +350,51 @@ void HostThreads(benchmark::State& state, const char* name, int threads, int blo
     if (threads == 2) state.counters["routine_speedup"] = wholeTime / halvesTime;
 }
 
+// A host at 60 frames a second: the two Scalers each draw a frame every
+// 1/60 s, half a period apart, and the process sleeps in between, as a
+// frontend waiting for the display does. Wall time of the draws, and what
+// the second thread of the two costs in processor time meanwhile (its waits
+// spinning included) as a share of one processor.
+void HostThreadsPaced(benchmark::State& state, const char* name) {
+    using Clock = std::chrono::steady_clock;
+    const tovrin::Entry entry = Lib().find(name, 0);
+    Scene scene(640, 480);
+    tovrin::Scaler one(entry, 640, 480, tovrin::ScalerOptions{1}), two(entry, 640, 480, tovrin::ScalerOptions{2});
+    std::vector<uint32_t> in(scene.frame.size());
+    std::vector<uint32_t> outOne(size_t(640 * entry.scale) * size_t(480 * entry.scale)), outTwo(outOne.size());
+    const std::ptrdiff_t outRow = std::ptrdiff_t(640) * entry.scale * 4;
+    const auto period = std::chrono::nanoseconds(1000000000 / 60);
+    auto due = Clock::now();
+    int step = 0;
+    double oneTime = 0, twoTime = 0, otherThreads = 0, wall = 0;
+    // Both get the same frames, each differing from the one before everywhere.
+    const auto time = [&](tovrin::Scaler& s, std::vector<uint32_t>& out, int frame) {
+        std::this_thread::sleep_until(due);
+        due += period / 2;
+        scene.Everything(frame % 2);
+        tovrin::FromRgb555(PixelFormat::Xrgb8888, scene.frame.data(), nullptr, int(in.size()), in.data());
+        const double t = WallSeconds();
+        s.draw(in.data(), 640 * 4, PixelFormat::Xrgb8888, tovrin::Output{out.data(), outRow});
+        return WallSeconds() - t;
+    };
+    // The processor time of the process less this thread's: the Scaler's
+    // second thread, the only other one.
+    const auto others = [] { return ProcessSeconds() - ThreadSeconds(); };
+    for (; step < 3; ++step) time(one, outOne, step), time(two, outTwo, step);  // the pace found
+    const double started = WallSeconds(), before = others();
+    for (auto _ : state) {
+        ++step;
+        oneTime += time(one, outOne, step);
+        const double t = time(two, outTwo, step);
+        twoTime += t;
+        state.SetIterationTime(t);
+    }
+    wall = WallSeconds() - started;
+    otherThreads = others() - before;
+    ThreadCounters(state, oneTime, twoTime);
+    state.counters["second_thread_cpu_percent"] = 100 * otherThreads / wall;
+}
+
 // Work whole on one thread against in halves on two, the second the helper.
 void TwoThreadCeiling(benchmark::State& state, const std::function<void()>& whole, const std::function<void()>& first,
                       const std::function<void()>& second) {
@@ -397,6 +448,10 @@ void RegisterThreads() {
             const std::string name = std::string("HostThreads/") + entry + (block == 1 ? "" : "/back to back");
             benchmark::RegisterBenchmark(name.c_str(), HostThreads, entry, 2, block)->UseManualTime();
         }
+    for (const char* entry : {"HQ3X", "Super 2xSaI", "Simple Smoothing"})
+        benchmark::RegisterBenchmark((std::string("HostThreads/") + entry + "/60 fps").c_str(), HostThreadsPaced, entry)
+            ->UseManualTime()
+            ->Iterations(120);
     // More threads than this machine's two processors: a thread that waits
     // spinning for another must not keep it from its processor.
     benchmark::RegisterBenchmark("HostThreads/Super 2xSaI/4 threads", HostThreads, "Super 2xSaI", 4, 1)
