@@ -17,6 +17,10 @@
 //                                            its two halves on two threads
 //   HostThreads/<entry>/back to back         the same, each Scaler drawing
 //                                            eight frames in a row
+//   HostThreads/<entry>/60 fps               the same at 60 frames a second
+//                                            each, and the share of a
+//                                            processor the second thread
+//                                            takes (its waits included)
 //   HostThreads/Super 2xSaI/4 threads        the same with four threads
 //                                            against one
 //   HostThreads/memcpy, HostThreads/vector   the machine's own ceilings: a
@@ -293,10 +297,11 @@ void ThreadCounters(benchmark::State& state, double oneTime, double twoTime) {
 // Full 640 x 480 frames through a Scaler on one thread and one on two,
 // alternately, `block` frames each; wall time, as the work is spread over
 // threads. One frame each is a host that draws a frame now and then: the
-// second thread has gone to sleep since the last, and waking it is part of
-// the frame. Eight is a host that draws frames one after another (a
-// converter, a frontend fast-forwarding): the thread is woken for the first
-// of them only. Beside them,
+// second thread goes to sleep between the frames of its Scaler, and at
+// their steady pace (a few milliseconds) wakes by itself a moment before
+// the next; see the 60 fps rows for a display's pace. Eight is a host that
+// draws frames one after another (a converter, a frontend fast-forwarding):
+// the thread sleeps before the first of them only. Beside them,
 // in the same iterations, so that they meet the same machine: the raw
 // routine over the frame on one thread and over its halves on two. The
 // processors of a virtual machine may share one core's vector units, and a
