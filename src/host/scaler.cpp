@@ -261,10 +261,12 @@ struct Band {
     }
 };
 
-// How far the threads drawing a frame are with one band: whether a thread
-// has claimed its routine and is done with it, and the pieces of its output
-// taken to be written out and written.
+// How far the threads drawing a frame are with one band: the pieces of its
+// incoming rows taken to be taken in, whether a thread has claimed its
+// routine and is done with it, and the pieces of its output taken to be
+// written out and written.
 struct Progress {
+    std::atomic<int> intake{0};
     std::atomic<bool> started{false}, drawn{false};
     std::atomic<int> taken{0}, finished{0};
     void Reset() {
@@ -632,11 +634,22 @@ void Scaler::State::Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelForm
     const Intake intake{base, rowBytes, format, keepInput, everyRow, alphaFormat, rowSize};
     bool anyChanged = false;
     if (pool && h >= 2 * kIntakeRows) {
-        // In small pieces, which the caller starts on while the others wake.
+        // In small pieces, each thread first those of its own band, whose
+        // source its routine reads next, then those of the others left.
+        const int n = int(L.bands.size());
+        for (int i = 0; i < n; ++i) L.progress[i].intake.store(0, std::memory_order_relaxed);
         std::atomic<bool> some{false};
-        pool->RunShared((h + kIntakeRows - 1) / kIntakeRows, [&](int i) {
-            if (TakeRows(intake, i * kIntakeRows, std::min(h, (i + 1) * kIntakeRows)))
-                some.store(true, std::memory_order_relaxed);
+        pool->Run(n, [&](int index) {
+            for (int k = 0; k < n; ++k) {
+                const int i = (index + k) % n;
+                const Band& b = L.bands[size_t(i)];
+                const int last = std::min(b.last, h);
+                std::atomic<int>& taken = L.progress[i].intake;
+                for (int first = b.first + kIntakeRows * taken.fetch_add(1, std::memory_order_relaxed); first < last;
+                     first = b.first + kIntakeRows * taken.fetch_add(1, std::memory_order_relaxed))
+                    if (TakeRows(intake, first, std::min(last, first + kIntakeRows)))
+                        some.store(true, std::memory_order_relaxed);
+            }
         });
         anyChanged = some.load(std::memory_order_relaxed);
     } else {

@@ -58,15 +58,9 @@ Workers::~Workers() {
     for (auto& t : threads_) t.join();
 }
 
-void Workers::RunShare(int index) {
-    if (shared_) {
-        for (int i = taken_.fetch_add(1, std::memory_order_relaxed); i < jobs_;
-             i = taken_.fetch_add(1, std::memory_order_relaxed))
-            (*job_)(i);
-        return;
-    }
-    // Every thread its own jobs, so that the caller does not take them all
-    // before the others wake.
+// Every thread its own jobs, so that the caller does not take them all
+// before the others wake.
+void Workers::RunJobs(int index) {
     for (int i = index; i < jobs_; i += count()) (*job_)(i);
 }
 
@@ -95,10 +89,6 @@ void Workers::Place() {
 #endif
 }
 
-void Workers::Run(int jobs, const std::function<void(int)>& job) { Start(jobs, job, false); }
-
-void Workers::RunShared(int jobs, const std::function<void(int)>& job) { Start(jobs, job, true); }
-
 // The first round after a pause, at `now`: a frame. When frames come at a
 // steady pace, the threads are to wake by themselves a moment before the
 // next is due and wait for it spinning, so that its caller does not pay
@@ -122,7 +112,7 @@ void Workers::Foresee(Clock::time_point now) {
     watch_ = 2 * lead;
 }
 
-void Workers::Start(int jobs, const std::function<void(int)>& job, bool shared) {
+void Workers::Run(int jobs, const std::function<void(int)>& job) {
     Place();
     {
         const std::lock_guard<std::mutex> guard(lock_);
@@ -130,13 +120,11 @@ void Workers::Start(int jobs, const std::function<void(int)>& job, bool shared) 
         if (now - lastEnd_ > kSpin) Foresee(now);
         job_ = &job;
         jobs_ = jobs;
-        shared_ = shared;
-        taken_.store(0, std::memory_order_relaxed);
         busy_.store(int(threads_.size()), std::memory_order_relaxed);
         round_.fetch_add(1, std::memory_order_release);
     }
     wake_.notify_all();
-    RunShare(0);
+    RunJobs(0);
     const bool spin = spin_.load(std::memory_order_relaxed);
     if (!SpinFor(spin, [&] { return busy_.load(std::memory_order_acquire) == 0; })) {
         std::unique_lock<std::mutex> lock(lock_);
@@ -171,7 +159,7 @@ void Workers::Work(int index) {
         if (!SpinFor(spin_.load(std::memory_order_relaxed), next)) Sleep(next);
         if (stop_.load(std::memory_order_acquire)) return;
         seen = round_.load(std::memory_order_acquire);
-        RunShare(index);
+        RunJobs(index);
         // Under the lock, so that a caller about to sleep does not miss it.
         const std::lock_guard<std::mutex> guard(lock_);
         if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) done_.notify_one();

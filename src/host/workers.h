@@ -46,9 +46,6 @@ public:
     // Runs job(i) for every i below `jobs`, thread t (the caller is 0) the
     // jobs t, t + count(), ...; returns when all are done. One Run at a time.
     void Run(int jobs, const std::function<void(int)>& job);
-    // The same, each thread taking the next job not yet taken: for many
-    // small jobs, which the caller starts on while the others wake.
-    void RunShared(int jobs, const std::function<void(int)>& job);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -58,15 +55,12 @@ private:
     void Sleep(Ready next);
     void Foresee(Clock::time_point now);
     void Place();
-    void Start(int jobs, const std::function<void(int)>& job, bool shared);
-    void RunShare(int index);
+    void RunJobs(int index);
 
     std::mutex lock_;
     std::condition_variable wake_, done_;
     const std::function<void(int)>* job_ = nullptr;
     int jobs_ = 0;
-    bool shared_ = false;
-    std::atomic<int> taken_{0};  // jobs taken, in a shared round
     // Changed under the lock, read without it by threads that wait spinning
     // for a moment before they sleep: a frame runs its rounds back to back.
     std::atomic<int> busy_{0};  // threads still at the present round's jobs
