@@ -537,6 +537,13 @@ bool Scaler::State::TakeRows(const Intake& in, int first, int last) {
     for (int y = first; y < last; ++y) {
         uint16_t* source = L.source.Row(G, y);
         const uint8_t* row = in.Row(y);
+        // The next row is fetched while this one is taken in: the frame has
+        // just been made, often in another processor's cache, and the
+        // processor's own prefetch stops at every page.
+        if (y + 1 < last) {
+            const uint8_t* next = in.Row(y + 1);
+            for (size_t k = 0; k < in.rowSize; k += 64) __builtin_prefetch(next + k);
+        }
         uint8_t* kept = in.keepInput ? &L.input[in.rowSize * size_t(y)] : nullptr;
         bool differs = in.everyRow;
         int from = 0, to = w;
