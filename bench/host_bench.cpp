@@ -371,7 +371,7 @@ void HostThreadsPaced(benchmark::State& state, const char* name) {
     const auto period = std::chrono::nanoseconds(1000000000 / 60);
     auto due = Clock::now();
     int step = 0;
-    double oneTime = 0, twoTime = 0, otherThreads = 0, wall = 0;
+    double oneTime = 0, twoTime = 0;
     // Both get the same frames, each differing from the one before everywhere.
     const auto time = [&](tovrin::Scaler& s, std::vector<uint32_t>& out, int frame) {
         std::this_thread::sleep_until(due);
@@ -388,14 +388,12 @@ void HostThreadsPaced(benchmark::State& state, const char* name) {
     for (; step < 3; ++step) time(one, outOne, step), time(two, outTwo, step);  // the pace found
     const double started = WallSeconds(), before = others();
     for (auto _ : state) {
-        ++step;
         oneTime += time(one, outOne, step);
-        const double t = time(two, outTwo, step);
+        const double t = time(two, outTwo, step++);
         twoTime += t;
         state.SetIterationTime(t);
     }
-    wall = WallSeconds() - started;
-    otherThreads = others() - before;
+    const double wall = WallSeconds() - started, otherThreads = others() - before;
     ThreadCounters(state, oneTime, twoTime);
     state.counters["second_thread_cpu_percent"] = 100 * otherThreads / wall;
 }
