@@ -294,6 +294,36 @@ void ThreadCounters(benchmark::State& state, double oneTime, double twoTime) {
     state.counters["loadavg"] = load;
 }
 
+// A Scaler on one thread and one on `threads`, each drawing 640 x 480 full
+// frames in XRGB8888 into a picture of its own. Every frame is made just
+// before it is drawn, as a host makes it, so that both Scalers find it in
+// the cache alike; given the same numbers, both get the same frames, each
+// differing from the one before everywhere.
+struct ScalerPair {
+    Scene scene{640, 480};
+    tovrin::Entry entry;
+    tovrin::Scaler one, two;
+    std::vector<uint32_t> in, outOne, outTwo;
+    ScalerPair(const char* name, int threads)
+        : entry(Lib().find(name, 0)),
+          one(entry, 640, 480, tovrin::ScalerOptions{1}),
+          two(entry, 640, 480, tovrin::ScalerOptions{threads}),
+          in(scene.frame.size()),
+          outOne(size_t(640 * entry.scale) * size_t(480 * entry.scale)),
+          outTwo(outOne.size()) {}
+    // The wall time of drawing frame number `frame` on one thread or on more.
+    double Draw(bool more, int frame) {
+        scene.Everything(frame % 2);
+        tovrin::FromRgb555(PixelFormat::Xrgb8888, scene.frame.data(), nullptr, int(in.size()), in.data());
+        tovrin::Scaler& s = more ? two : one;
+        std::vector<uint32_t>& out = more ? outTwo : outOne;
+        const double t = WallSeconds();
+        s.draw(in.data(), 640 * 4, PixelFormat::Xrgb8888,
+               tovrin::Output{out.data(), std::ptrdiff_t(640) * entry.scale * 4});
+        return WallSeconds() - t;
+    }
+};
+
 // Full 640 x 480 frames through a Scaler on one thread and one on two,
 // alternately, `block` frames each; wall time, as the work is spread over
 // threads. One frame each is a host that draws a frame now and then: the
@@ -308,13 +338,8 @@ void ThreadCounters(benchmark::State& state, double oneTime, double twoTime) {
 // routine bound by them gains much less than two: the Scaler cannot gain
 // more than its routine does, less what it adds that does not divide.
 void HostThreads(benchmark::State& state, const char* name, int threads, int block) {
-    const tovrin::Entry entry = Lib().find(name, 0);
-    Scene scene(640, 480);
-    tovrin::Scaler one(entry, 640, 480, tovrin::ScalerOptions{1}), two(entry, 640, 480, tovrin::ScalerOptions{threads});
-    std::vector<uint32_t> in(scene.frame.size());
-    std::vector<uint32_t> outOne(size_t(640 * entry.scale) * size_t(480 * entry.scale)), outTwo(outOne.size());
-    const std::ptrdiff_t outRow = std::ptrdiff_t(640) * entry.scale * 4;
-    RawHost whole(entry, 640, 480), top(entry, 640, 240), bottom(entry, 640, 240);
+    ScalerPair pair(name, threads);
+    RawHost whole(pair.entry, 640, 480), top(pair.entry, 640, 240), bottom(pair.entry, 640, 240);
     const auto half = std::ptrdiff_t(640) * 240;
     std::vector<uint16_t> topFrame(static_cast<size_t>(half)), bottomFrame(static_cast<size_t>(half));
     Helper helper;
@@ -322,28 +347,19 @@ void HostThreads(benchmark::State& state, const char* name, int threads, int blo
     int step = 0, rawStep = 0;
     double oneTime = 0, twoTime = 0, wholeTime = 0, halvesTime = 0;
     for (auto _ : state) {
-        // Every frame is made just before it is drawn, as a host makes it,
-        // so that both Scalers find it in the cache alike; both get the
-        // same frames, each differing from the one before everywhere.
-        const auto time = [&](tovrin::Scaler& s, std::vector<uint32_t>& out, int frame) {
-            scene.Everything(frame % 2);
-            tovrin::FromRgb555(PixelFormat::Xrgb8888, scene.frame.data(), nullptr, int(in.size()), in.data());
-            const double t = WallSeconds();
-            s.draw(in.data(), 640 * 4, PixelFormat::Xrgb8888, tovrin::Output{out.data(), outRow});
-            return WallSeconds() - t;
-        };
-        for (int k = 1; k <= block; ++k) oneTime += time(one, outOne, step + k);
+        for (int k = 1; k <= block; ++k) oneTime += pair.Draw(false, step + k);
         double twoBlock = 0;
-        for (int k = 1; k <= block; ++k) twoBlock += time(two, outTwo, step + k);
+        for (int k = 1; k <= block; ++k) twoBlock += pair.Draw(true, step + k);
         step += block;
         twoTime += twoBlock;
         state.SetIterationTime(twoBlock / block);
         if (threads != 2) continue;
         // Every frame differs from the one before, in the halves as well.
-        scene.Everything(++rawStep % 2);
-        whole.Load(scene.frame);
-        std::copy(scene.frame.begin(), scene.frame.begin() + half, topFrame.begin());
-        std::copy(scene.frame.begin() + half, scene.frame.end(), bottomFrame.begin());
+        const std::vector<uint16_t>& frame = pair.scene.frame;
+        pair.scene.Everything(++rawStep % 2);
+        whole.Load(frame);
+        std::copy(frame.begin(), frame.begin() + half, topFrame.begin());
+        std::copy(frame.begin() + half, frame.end(), bottomFrame.begin());
         top.Load(topFrame);
         bottom.Load(bottomFrame);
         const double t = WallSeconds();
@@ -362,34 +378,24 @@ void HostThreads(benchmark::State& state, const char* name, int threads, int blo
 // spinning included) as a share of one processor.
 void HostThreadsPaced(benchmark::State& state, const char* name) {
     using Clock = std::chrono::steady_clock;
-    const tovrin::Entry entry = Lib().find(name, 0);
-    Scene scene(640, 480);
-    tovrin::Scaler one(entry, 640, 480, tovrin::ScalerOptions{1}), two(entry, 640, 480, tovrin::ScalerOptions{2});
-    std::vector<uint32_t> in(scene.frame.size());
-    std::vector<uint32_t> outOne(size_t(640 * entry.scale) * size_t(480 * entry.scale)), outTwo(outOne.size());
-    const std::ptrdiff_t outRow = std::ptrdiff_t(640) * entry.scale * 4;
+    ScalerPair pair(name, 2);
     const auto period = std::chrono::nanoseconds(1000000000 / 60);
     auto due = Clock::now();
-    int step = 0;
-    double oneTime = 0, twoTime = 0;
-    // Both get the same frames, each differing from the one before everywhere.
-    const auto time = [&](tovrin::Scaler& s, std::vector<uint32_t>& out, int frame) {
+    const auto draw = [&](bool two, int frame) {
         std::this_thread::sleep_until(due);
         due += period / 2;
-        scene.Everything(frame % 2);
-        tovrin::FromRgb555(PixelFormat::Xrgb8888, scene.frame.data(), nullptr, int(in.size()), in.data());
-        const double t = WallSeconds();
-        s.draw(in.data(), 640 * 4, PixelFormat::Xrgb8888, tovrin::Output{out.data(), outRow});
-        return WallSeconds() - t;
+        return pair.Draw(two, frame);
     };
     // The processor time of the process less this thread's: the Scaler's
     // second thread, the only other one.
     const auto others = [] { return ProcessSeconds() - ThreadSeconds(); };
-    for (; step < 3; ++step) time(one, outOne, step), time(two, outTwo, step);  // the pace found
+    int step = 0;
+    for (; step < 3; ++step) draw(false, step), draw(true, step);  // the pace found
     const double started = WallSeconds(), before = others();
+    double oneTime = 0, twoTime = 0;
     for (auto _ : state) {
-        oneTime += time(one, outOne, step);
-        const double t = time(two, outTwo, step++);
+        oneTime += draw(false, step);
+        const double t = draw(true, step++);
         twoTime += t;
         state.SetIterationTime(t);
     }

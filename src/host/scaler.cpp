@@ -279,6 +279,15 @@ struct Progress {
 
 int PiecesOf(const Band& b) { return (b.last - b.first + kPieceRows - 1) / kPieceRows; }
 
+// Rows [first, last) shared by threads in pieces of `rows` rows: takes the
+// next piece from `counter` until none is left, piece(from, to) for each.
+template <typename Piece>
+void TakePieces(std::atomic<int>& counter, int first, int last, int rows, Piece piece) {
+    for (int from = first + rows * counter.fetch_add(1, std::memory_order_relaxed); from < last;
+         from = first + rows * counter.fetch_add(1, std::memory_order_relaxed))
+        piece(from, std::min(last, from + rows));
+}
+
 std::vector<Band> Partition(const Geometry& g, int threads) {
     const int n = std::clamp(threads, 1, std::max(1, g.paddedHeight / kMinBandRows));
     std::vector<Band> bands(static_cast<size_t>(n));
@@ -650,12 +659,9 @@ void Scaler::State::Begin(const void* pixels, std::ptrdiff_t rowBytes, PixelForm
             for (int k = 0; k < n; ++k) {
                 const int i = (index + k) % n;
                 const Band& b = L.bands[size_t(i)];
-                const int last = std::min(b.last, h);
-                std::atomic<int>& taken = L.progress[i].intake;
-                for (int first = b.first + kIntakeRows * taken.fetch_add(1, std::memory_order_relaxed); first < last;
-                     first = b.first + kIntakeRows * taken.fetch_add(1, std::memory_order_relaxed))
-                    if (TakeRows(intake, first, std::min(last, first + kIntakeRows)))
-                        some.store(true, std::memory_order_relaxed);
+                TakePieces(L.progress[i].intake, b.first, std::min(b.last, h), kIntakeRows, [&](int from, int to) {
+                    if (TakeRows(intake, from, to)) some.store(true, std::memory_order_relaxed);
+                });
             }
         });
         anyChanged = some.load(std::memory_order_relaxed);
@@ -820,13 +826,10 @@ void Scaler::State::DrawShared(int index, bool everyBand) {
         if (k > 0 && !everyBand && !p.started.load(std::memory_order_acquire)) continue;
         host::WaitFor([&] { return p.drawn.load(std::memory_order_acquire); });
         const Band& b = L.bands[size_t(i)];
-        const int count = PiecesOf(b);
-        for (int piece = p.taken.fetch_add(1, std::memory_order_relaxed); piece < count;
-             piece = p.taken.fetch_add(1, std::memory_order_relaxed)) {
-            const int first = b.first + piece * kPieceRows;
-            WriteOut(b, first, std::min(b.last, first + kPieceRows));
+        TakePieces(p.taken, b.first, b.last, kPieceRows, [&](int from, int to) {
+            WriteOut(b, from, to);
             p.finished.fetch_add(1, std::memory_order_release);
-        }
+        });
     }
     // Pieces of its band that another thread took are being written.
     const int pieces = PiecesOf(L.bands[size_t(index)]);
